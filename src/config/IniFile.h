@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// A profile file of [sections] and key=value lines, read and written the way the dairy's
+// configuration has always been kept: Windows-1252 (UTF-16 LE when the file starts with its
+// byte-order mark), CR LF line ends, names matched without regard to case.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    // The value (quotes around it removed, at most 2047 characters) or def when the file,
+    // the section or the key is missing or the file cannot be read. Never touches the file.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+
+    // Creates the file, the section or the key as needed and keeps every other line in place.
+    // The file is replaced atomically. Throws Error("Unable to write to <path>").
+    void WriteString(const QString& section, const QString& key, const QString& value);
+
+private:
+    QString m_path;
+};
+
+// rezeziruvi.ini in the folder of the program file (never the working directory).
+QString configFilePath();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Transaction;
+class DataSet;
+
+// One attachment to a Firebird database. The location is handed to the client as given:
+// a plain path opens the file through the embedded engine, "host:path" goes to a server.
+class Connection {
+public:
+    // params: "user_name=...", "password=...", optionally "lc_ctype=..." (the attach block is
+    // built from these lines, in their order).
+    Connection(QString name, QStringList params);
+    ~Connection();  // closes, committing; never throws
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& name() const { return m_name; }
+    const QString& DatabaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString& location);  // only while closed
+    QStringList& Params() { return m_params; }
+    const QStringList& Params() const { return m_params; }
+
+    // Attaches; on failure throws DbError (or Error when the client library is missing) and
+    // stays closed.
+    void Open();
+    // Closes every dataset on it, commits every active transaction (a failed commit is rolled
+    // back silently), detaches. Does nothing on a closed connection; never throws.
+    void Close();
+    bool Connected() const { return m_handle != 0; }
+
+    int dialect() const { return m_dialect; }
+    // "lc_ctype" given: the server converts to it; otherwise bytes pass unchanged.
+    QString characterSet() const;
+
+    // The transaction datasets get when they name none: the one set here, or else the first
+    // transaction that names this connection as its default database.
+    Transaction* defaultTransaction() const;
+    void setDefaultTransaction(Transaction* transaction) { m_defaultTransaction = transaction; }
+
+    // The attachment handle for the client calls (isc_db_handle).
+    unsigned int* handle() { return &m_handle; }
+
+    // Bookkeeping so that Close() can close datasets and end transactions.
+    void registerTransaction(Transaction* t);
+    void unregisterTransaction(Transaction* t);
+    void registerDataSet(DataSet* d);
+    void unregisterDataSet(DataSet* d);
+
+    // The attach parameter block built from Params(), exposed for tests.
+    QByteArray buildDpb() const;
+
+private:
+    QString m_name;
+    QStringList m_params;
+    QString m_databaseName;
+    unsigned int m_handle = 0;
+    int m_dialect = 3;
+    Transaction* m_defaultTransaction = nullptr;
+    std::vector<Transaction*> m_transactions;
+    std::vector<DataSet*> m_dataSets;
+};

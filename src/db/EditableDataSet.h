@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/DataSet.h"
+
+// A select statement whose rows are changed in memory (Edit, Insert, Post) and written back by
+// ApplyUpdates with the insert and modify statements. A change that fails stays cached with
+// every change after it, and is sent again by the next ApplyUpdates; Close discards them.
+class EditableDataSet : public DataSet {
+public:
+    explicit EditableDataSet(QString name);
+    ~EditableDataSet() override;
+
+    SqlText& SelectSQL() { return SQL(); }
+    SqlText& InsertSQL() { return m_insertSql; }
+    SqlText& ModifySQL() { return m_modifySql; }
+    SqlText& DeleteSQL() { return m_deleteSql; }
+    SqlText& RefreshSQL() { return m_refreshSql; }
+
+    void Edit();
+    void Insert();
+    // Required declared fields must hold a value: Error naming the field, row stays in edit.
+    void Post();
+    void Cancel();
+    void ApplyUpdates();
+    int cachedChangeCount() const;
+    // Drops the cached change of row `row` (used after a failed insert that must not poison
+    // later applies).
+    void discardCachedChange(int row);
+
+private:
+    SqlText m_insertSql;
+    SqlText m_modifySql;
+    SqlText m_deleteSql;
+    SqlText m_refreshSql;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// A transaction on one connection, started implicitly by the first dataset Open on it and
+// never ended by anything but CommitRetaining (which keeps it running), its connection's
+// Close, or program exit.
+class Transaction {
+public:
+    // params: "read_committed", "rec_version", ... (the TPB is built from these lines).
+    Transaction(QString name, Connection* defaultDatabase, QStringList params);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    const QString& name() const { return m_name; }
+    Connection* DefaultDatabase() const { return m_database; }
+
+    bool Active() const { return m_handle != 0; }
+    void StartTransaction();  // opens the connection first when it is closed
+    void CommitRetaining();   // error when not active
+    void Commit();
+    void Rollback();
+    // Commit; on failure roll back; report nothing. Used by Close and at exit.
+    void endQuietly() noexcept;
+
+    unsigned int* handle() { return &m_handle; }
+    QByteArray buildTpb() const;
+
+private:
+    QString m_name;
+    Connection* m_database;
+    QStringList m_params;
+    unsigned int m_handle = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// What the collections export needs of the window; TForm1 implements it over its controls.
+class ExportView {
+public:
+    virtual ~ExportView() = default;
+
+    // Text of edtBaseOrvalen.
+    virtual QString adminDatabaseLocation() const = 0;
+    // Text of pastaArquivoColetas, exactly as typed.
+    virtual QString exportFolder() const = 0;
+    // Dates of sDateEdit1 and sDateEdit2; an edit without a date gives 30/12/1899.
+    virtual QDate startDate() const = 0;
+    virtual QDate endDate() const = 0;
+    // sMemo2.
+    virtual void appendExportLine(const QString& line) = 0;
+    virtual void clearExportLines() = 0;
+    virtual QStringList exportLines() const = 0;
+    // Modal message box with OK; returns when closed.
+    virtual void showMessage(const QString& text) = 0;
+    virtual void processEvents() = 0;
+};

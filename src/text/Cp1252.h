@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Windows-1252, the code page of every file and database text the dairy exchanges.
+// All 256 bytes decode (the five undefined ones to their C1 control characters);
+// a character the code page cannot hold encodes as "?".
+namespace cp1252 {
+QString decode(const char* data, qsizetype size);
+inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+QByteArray encode(const QString& text);
+}  // namespace cp1252

@@ -1,0 +1,133 @@
+#include "TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+#include <stdexcept>
+
+#ifndef INTEGRACAO_SQL_DIR
+#error "INTEGRACAO_SQL_DIR must name the folder of the DDL scripts"
+#endif
+
+namespace testdb {
+namespace {
+
+QString readDdl(const QString& file) {
+    QFile f(QStringLiteral(INTEGRACAO_SQL_DIR) + "/" + file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("cannot read " + f.fileName().toStdString());
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+QString runIsqlProcess(const QString& location, const QString& script, bool withLogin) {
+    QProcess isql;
+    QStringList args{"-q", "-b"};
+    if (withLogin) {
+        args << "-user" << "TAMOR" << "-password" << "##384790";
+    }
+    if (!location.isEmpty()) {
+        args << location;
+    }
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start("isql-fb", args);
+    if (!isql.waitForStarted(10000)) {
+        throw std::runtime_error("isql-fb did not start");
+    }
+    isql.write(script.toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(120000);
+    const QString out = QString::fromUtf8(isql.readAll());
+    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 ||
+        out.contains("Statement failed") || out.contains("SQLSTATE")) {
+        throw std::runtime_error("isql-fb failed on " + location.toStdString() + ":\n" +
+                                 out.toStdString());
+    }
+    return out;
+}
+
+QString createDatabase(const QString& location, bool admin, bool withLogin) {
+    QString script = QString("CREATE DATABASE '%1' USER 'TAMOR' PASSWORD '##384790'%2;\n")
+                         .arg(location, admin ? " DEFAULT CHARACTER SET WIN1252" : "");
+    script += readDdl(admin ? "orvalen.sql" : "coleta.sql");
+    script += "\nCOMMIT;\n";
+    runIsqlProcess({}, script, withLogin);
+    return location;
+}
+
+// One template of each kind per test program: copying a file is much cheaper than running
+// the DDL for every test.
+QString templatePath(bool admin) {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static QString adminTemplate, collectionTemplate;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+    }
+    QString& path = admin ? adminTemplate : collectionTemplate;
+    if (path.isEmpty()) {
+        const QString target = dir->filePath(admin ? "orvalen-template.fdb" : "coleta-template.fdb");
+        createDatabase(target, admin, false);
+        path = target;
+    }
+    return path;
+}
+
+QString copyTemplate(bool admin, const QString& dir, const QString& name) {
+    const QString target = QDir(dir).filePath(name);
+    QFile::remove(target);
+    if (!QFile::copy(templatePath(admin), target)) {
+        throw std::runtime_error("cannot copy template to " + target.toStdString());
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+}  // namespace
+
+QString createAdminDatabase(const QString& dir, const QString& name) {
+    return copyTemplate(true, dir, name);
+}
+
+QString createCollectionDatabase(const QString& dir, const QString& name) {
+    return copyTemplate(false, dir, name);
+}
+
+void runIsql(const QString& location, const QString& script) {
+    runIsqlProcess(location, script, true);
+}
+
+QString isqlOutput(const QString& location, const QString& script) {
+    return runIsqlProcess(location, script, true);
+}
+
+QString serverDirectory() {
+    return qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
+}
+
+static QString createServerDatabase(const QString& name, bool admin) {
+    const QString dir = serverDirectory();
+    if (dir.isEmpty()) {
+        throw std::runtime_error("INTEGRACAO_FB_SERVER_DIR is not set: start the test server");
+    }
+    const QString path = QDir(dir).filePath(name);
+    // The server owns its files: drop an old one through the server as well.
+    if (QFile::exists(path)) {
+        runIsqlProcess({}, QString("CONNECT 'localhost:%1' USER 'TAMOR' PASSWORD '##384790';\n"
+                                   "DROP DATABASE;\n")
+                               .arg(path),
+                       false);
+    }
+    return createDatabase("localhost:" + path, admin, false);
+}
+
+QString createServerAdminDatabase(const QString& name) {
+    return createServerDatabase(name, true);
+}
+
+QString createServerCollectionDatabase(const QString& name) {
+    return createServerDatabase(name, false);
+}
+
+}  // namespace testdb

@@ -1,0 +1,27 @@
+#include "import/ImportContext.h"
+
+#include <QDateTime>
+
+#include "db/DataModule.h"
+#include "db/Ptab.h"
+#include "import/ImportView.h"
+#include "text/BrFormat.h"
+
+QString ImportContext::ptab(const QString& tabela, const QString& campo, const QString& condicao) {
+    return PTAB(tabela, campo, condicao, db.BaseOrvalen,
+                [this](const QString& text) { view.showMessage(text); });
+}
+
+void ImportContext::stampAudit(DataSet& dataSet, const QString& digUsuario) const {
+    dataSet.FieldByName(QStringLiteral("DIG_USUARIO")).setAsString(digUsuario);
+    dataSet.FieldByName(QStringLiteral("DIG_DATAHORA"))
+        .setAsDateTime(br::toDateTimeValue(QDateTime::currentDateTime()));
+    dataSet.FieldByName(QStringLiteral("DIG_ESTACAO")).setAsString(estacao);
+    dataSet.FieldByName(QStringLiteral("DIG_ALTERACAO")).setAsInteger(0);
+}
+
+QString sqlLiteral(const QString& text) {
+    QString doubled = text;
+    doubled.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + doubled + u'\'';
+}

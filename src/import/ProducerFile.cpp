@@ -1,0 +1,220 @@
+#include "import/ProducerFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include "text/BrFormat.h"
+#include "text/Cp1252.h"
+#include "text/Error.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+bool startsWithBytes(const QByteArray& bytes, std::initializer_list<unsigned char> mark) {
+    if (bytes.size() < static_cast<qsizetype>(mark.size())) {
+        return false;
+    }
+    qsizetype i = 0;
+    for (const unsigned char b : mark) {
+        if (static_cast<unsigned char>(bytes.at(i++)) != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString decodeAfterMark(const QByteArray& bytes, qsizetype markSize,
+                        QStringConverter::Encoding encoding) {
+    // The mark itself is already gone; a second one is text and stays.
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes).sliced(markSize));
+}
+
+bool isSeparator(QChar c) {
+    return c == u';' || c == u'\r' || c == u'\n';
+}
+
+}  // namespace
+
+QStringList readProducerFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    return splitProducerLines(decodeProducerFile(bytes));
+}
+
+QString decodeProducerFile(const QByteArray& bytes) {
+    QString text;
+    if (startsWithBytes(bytes, {0xEF, 0xBB, 0xBF})) {
+        text = decodeAfterMark(bytes, 3, QStringConverter::Utf8);
+    } else if (startsWithBytes(bytes, {0xFF, 0xFE})) {
+        text = decodeAfterMark(bytes, 2, QStringConverter::Utf16LE);
+    } else if (startsWithBytes(bytes, {0xFE, 0xFF})) {
+        text = decodeAfterMark(bytes, 2, QStringConverter::Utf16BE);
+    } else {
+        text = cp1252::decode(bytes);
+    }
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        text.truncate(nul);
+    }
+    return text;
+}
+
+QStringList splitProducerLines(const QString& text) {
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n') {
+            continue;
+        }
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < size) {
+        lines.append(text.mid(start));
+    }
+    return lines;
+}
+
+QStringList pegacampo(const QString& linha) {
+    QStringList items;
+    QString item;
+    QChar quote;  // the character that opened the current run; null outside a run
+    for (const QChar c : linha) {
+        if (!quote.isNull()) {
+            item.append(c);
+            if (c == quote) {
+                quote = QChar();
+            }
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            item.append(c);
+        } else if (isSeparator(c)) {
+            // CR and LF before an item, and separators in a row, leave only empty items, which
+            // are never kept.
+            if (!item.isEmpty()) {
+                items.append(item);
+                item.clear();
+            }
+        } else {
+            item.append(c);
+        }
+    }
+    if (!item.isEmpty()) {
+        items.append(item);
+    }
+    return items;
+}
+
+QStringList splitProducerLine(const QString& linha) {
+    QString widened = linha;
+    widened.replace(u';', QStringLiteral("; "));
+    if (widened.startsWith(u';')) {
+        widened.prepend(u'|');
+    }
+    return pegacampo(widened);
+}
+
+QString trimControls(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && text.at(end - 1).unicode() <= 0x20) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+QString upperAscii(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        if (c >= u'a' && c <= u'z') {
+            c = QChar(c.unicode() - (u'a' - u'A'));
+        }
+    }
+    return result;
+}
+
+QString correctMunicipality(const QString& arq_municipio) {
+    if (arq_municipio == QLatin1String("BARRA DO GUARIT")) {
+        return QStringLiteral("BARRA DO GUARITA");
+    }
+    if (arq_municipio == QLatin1String("TIRADENTES DO S")) {
+        return QStringLiteral("TIRADENTES DO SUL");
+    }
+    return arq_municipio;
+}
+
+ProducerFields normaliseFields(const QStringList& registrolinha) {
+    const auto trimmed = [&](int i) { return trimControls(registrolinha.at(i)); };
+    const auto upper = [&](int i) { return upperAscii(trimmed(i)); };
+    const auto digits = [&](int i) { return trimControls(tiraponto(registrolinha.at(i))); };
+
+    ProducerFields f;
+    f.arq_codprodutor = trimmed(0);
+    f.arq_nome = upper(1);
+    f.arq_nomefantasia = upper(2);
+    f.arq_endereco = upper(3);
+    f.arq_bairro = upper(4);
+    f.arq_uf = upper(5);
+    f.arq_municipio = upper(6);
+    f.arq_cep = digits(7);
+    f.arq_cpf = digits(8);
+    f.arq_ie = trimmed(9);
+    f.arq_bloqueado = upper(10);
+    f.arq_localizacao = trimmed(11);
+    f.arq_linhaleite = trimmed(12);
+    return f;
+}
+
+bool isImportable(const ProducerFields& fields) {
+    return fields.arq_codprodutor.startsWith(QLatin1String("PR")) &&
+           fields.arq_bloqueado == QLatin1String("NAO");
+}
+
+void readLocation(const QString& arq_localizacao, double& latitude, double& longitude) {
+    latitude = 0;
+    longitude = 0;
+    const qsizetype comma = arq_localizacao.indexOf(u',');
+    if (comma < 0) {
+        return;
+    }
+    // The file writes the coordinates with "." as the decimal mark; the reading takes the comma.
+    const auto part = [](const QString& text) { return trimControls(text).replace(u'.', u','); };
+    latitude = br::strToFloat(part(arq_localizacao.left(comma)));
+    longitude = br::strToFloat(part(arq_localizacao.mid(comma + 1)));
+}
+
+LinhaProdutor linhaprodutor(const ProducerFields& f) {
+    LinhaProdutor l;
+    l.id_outrosistema = f.arq_codprodutor;
+    l.pro_clifor = br::strToInt(f.arq_codprodutor.mid(2));
+    l.cli_razao = f.arq_nome;
+    l.cli_fantasia = f.arq_nomefantasia.left(30);
+    l.cli_cpf = Lpad(f.arq_cpf, 11, QStringLiteral("0"));
+    l.cli_cdprodutor = f.arq_ie;
+    l.cli_endereco = f.arq_endereco;
+    l.cli_bairro = f.arq_bairro;
+    l.cid_uf = f.arq_uf;
+    l.cli_cep = f.arq_cep;
+    l.cid_nome = correctMunicipality(f.arq_municipio);
+    readLocation(f.arq_localizacao, l.pro_latitude, l.pro_longitude);
+    l.arq_linhaleite = f.arq_linhaleite;
+    return l;
+}

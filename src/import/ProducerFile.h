@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The producers' registry file: one producer a line, thirteen ";"-separated fields.
+
+// The whole file as a list of lines (arquivolido). Throws Error when it cannot be opened or read.
+QStringList readProducerFile(const QString& path);
+
+// The file's bytes as text: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark decides the
+// encoding (and is dropped), anything else is Windows-1252. A NUL ends the text.
+QString decodeProducerFile(const QByteArray& bytes);
+
+// Lines ended by CR LF, LF or CR; a break at the very end adds no empty line.
+QStringList splitProducerLines(const QString& text);
+
+// Cuts a text at ";", CR and LF. An apostrophe or a double quote opens a run, closed by the
+// same character, inside which nothing cuts; the quotes stay in the item. CR and LF at the start
+// of an item are skipped, items are not trimmed and empty items are dropped. Never fails.
+QStringList pegacampo(const QString& linha);
+
+// The items of one file line (registrolinha): every ";" widened to "; " so an empty field
+// survives the split as a blank, and "|" put in front when the first field is empty.
+QStringList splitProducerLine(const QString& linha);
+
+// Removes every character from U+0000 to U+0020 at both ends.
+QString trimControls(const QString& text);
+// Turns a to z into A to Z; every other character, accented letters included, stays.
+QString upperAscii(const QString& text);
+// The two municipality names that arrive cut to 15 characters, given back whole.
+QString correctMunicipality(const QString& arq_municipio);
+
+// The thirteen fields of a line, each normalised right after the split.
+struct ProducerFields {
+    QString arq_codprodutor;
+    QString arq_nome;
+    QString arq_nomefantasia;
+    QString arq_endereco;
+    QString arq_bairro;
+    QString arq_uf;
+    QString arq_municipio;
+    QString arq_cep;
+    QString arq_cpf;
+    QString arq_ie;
+    QString arq_bloqueado;
+    QString arq_localizacao;
+    QString arq_linhaleite;
+};
+
+// Takes the first thirteen items; the caller has checked there are exactly thirteen.
+ProducerFields normaliseFields(const QStringList& registrolinha);
+
+// Whether the line names a producer to import: a code that starts with "PR" (case counts) and
+// the blocked flag "NAO".
+bool isImportable(const ProducerFields& fields);
+
+// What the database steps take from an accepted line.
+struct LinhaProdutor {
+    QString id_outrosistema;
+    int pro_clifor = 0;
+    QString cli_razao;
+    QString cli_fantasia;
+    QString cli_cpf;
+    QString cli_cdprodutor;
+    QString cli_endereco;
+    QString cli_bairro;
+    QString cid_nome;
+    QString cid_uf;
+    QString cli_cep;
+    double pro_latitude = 0;
+    double pro_longitude = 0;
+    QString arq_linhaleite;
+
+    // The CPF is missing (empty or all zeros): the line is logged but goes no further.
+    bool lacksCpf() const { return cli_cpf == QLatin1String("00000000000"); }
+};
+
+// Reads the code's number and the location; throws Error("'%s' is not a valid integer value")
+// or Error("'%s' is not a valid floating point value").
+LinhaProdutor linhaprodutor(const ProducerFields& fields);
+
+// "lat,long" with "." as the decimal mark; both 0 when the text holds no ",".
+void readLocation(const QString& arq_localizacao, double& latitude, double& longitude);

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <csignal>
+
+#include "config/IniFile.h"
+#include "text/Error.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    QString path(const QString& name = QStringLiteral("rezeziruvi.ini")) const {
+        return m_dir.filePath(name);
+    }
+
+    static void writeBytes(const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+
+    static QByteArray readBytes(const QString& file) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            return "<unreadable>";
+        }
+        return in.readAll();
+    }
+
+    QStringList entries() const {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Runs the write and returns the text of the error it must raise.
+    static QString failedWrite(IniFile& ini, const QString& value = QStringLiteral("novo")) {
+        try {
+            ini.WriteString("BaseDados", "endereco", value);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// What someone may have left in the file by hand, around the keys the system reads.
+const QByteArray handWritten =
+    "junk line without equals\r\n"
+    "; comment=no\r\n"
+    "before=any section\r\n"
+    "[BaseDados]\r\n"
+    "endereco=C:\\dados\\COLETA.FDB\r\n"
+    "\r\n"
+    "[ BASEDADOSORVALEN ]\r\n"
+    "  ENDERECO = \"srv:/dados/orvalen.fdb\"  \r\n"
+    "[Exportacao]\n"
+    "enderecocoletas='D:\\coletas'\n"
+    "vazio=\n"
+    "aspas=\"a\n"
+    "misturadas='a\"\n"
+    "so=\"\"\n"
+    "acentos=S\xE3o Jos\xE9\n"
+    "[Outra]\r\n"
+    "x==y\r\n"
+    "endereco=da outra\r\n";
+
+TEST_F(IniFileTest, readsKeysOfTheirOwnSectionInAnyCase) {
+    writeBytes(path(), handWritten);
+    const IniFile ini(path());
+    struct Case {
+        const char* section;
+        const char* key;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"BaseDados", "endereco", "C:\\dados\\COLETA.FDB"},
+        {"BASEDADOS", "Endereco", "C:\\dados\\COLETA.FDB"},
+        {"BaseDadosOrvalen", "endereco", "srv:/dados/orvalen.fdb"},
+        {"Exportacao", "enderecocoletas", "D:\\coletas"},
+        {"Exportacao", "vazio", ""},
+        {"Exportacao", "aspas", "\"a"},
+        {"Exportacao", "misturadas", "'a\""},
+        {"Exportacao", "so", ""},
+        {"Exportacao", "acentos", QString::fromUtf16(u"S\u00E3o Jos\u00E9")},
+        {"Outra", "x", "=y"},
+        {"Outra", "endereco", "da outra"},
+        // Missing section or key, a key of another section, lines outside any section.
+        {"Faltando", "endereco", "<def>"},
+        {"BaseDados", "faltando", "<def>"},
+        {"Exportacao", "endereco", "<def>"},
+        {"BaseDados", "before", "<def>"},
+        {"BaseDados", "; comment", "<def>"},
+        {"", "before", "<def>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<def>"), c.expected)
+            << c.section << "/" << c.key;
+    }
+}
+
+TEST_F(IniFileTest, readingMissingOrUnusableFilesGivesTheDefaultAndCreatesNothing) {
+    EXPECT_EQ(IniFile(path()).ReadString("BaseDados", "endereco", ""), "");
+    EXPECT_EQ(IniFile(path()).ReadString("BaseDados", "endereco", "x"), "x");
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("pasta.ini"));
+    EXPECT_EQ(IniFile(path("pasta.ini")).ReadString("BaseDados", "endereco", "x"), "x");
+
+    writeBytes(path("vazio.ini"), "");
+    EXPECT_EQ(IniFile(path("vazio.ini")).ReadString("BaseDados", "endereco", "x"), "x");
+
+    writeBytes(path("semsecao.ini"), "endereco=C:\\a.fdb\r\nBaseDados=1\r\n");
+    EXPECT_EQ(IniFile(path("semsecao.ini")).ReadString("BaseDados", "endereco", "x"), "x");
+    EXPECT_EQ(entries().size(), 3);
+}
+
+TEST_F(IniFileTest, longValuesAreReadAsTheirFirst2047Characters) {
+    const QByteArray longValue(5000, 'a');
+    QByteArray exact(2047, 'b');
+    writeBytes(path(), "[BaseDados]\r\nendereco=" + longValue + "\r\nexato=" + exact +
+                           "\r\naspas=\"" + longValue + "\"\r\n");
+    const IniFile ini(path());
+    EXPECT_EQ(ini.ReadString("BaseDados", "endereco", ""), QString(2047, u'a'));
+    EXPECT_EQ(ini.ReadString("BaseDados", "exato", ""), QString(2047, u'b'));
+    EXPECT_EQ(ini.ReadString("BaseDados", "aspas", ""), QString(2047, u'a'));
+}
+
+TEST_F(IniFileTest, firstSaveCreatesTheTwoDatabaseSections) {
+    IniFile ini(path());
+    ini.WriteString("BaseDados", "endereco", "C:\\dados\\COLETA.FDB");
+    ini.WriteString("BaseDadosOrvalen", "endereco", "");
+    EXPECT_EQ(readBytes(path()),
+              "[BaseDados]\r\nendereco=C:\\dados\\COLETA.FDB\r\n"
+              "[BaseDadosOrvalen]\r\nendereco=\r\n");
+    // An empty value is a value, not a missing key.
+    EXPECT_EQ(ini.ReadString("BaseDadosOrvalen", "endereco", "x"), "");
+
+    ini.WriteString("BaseDados", "endereco", "");
+    EXPECT_EQ(readBytes(path()), "[BaseDados]\r\nendereco=\r\n[BaseDadosOrvalen]\r\nendereco=\r\n");
+}
+
+TEST_F(IniFileTest, writingKeepsEveryOtherLineInPlace) {
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i) {
+        if (i != '\r' && i != '\n') {
+            binary.append(static_cast<char>(i));
+        }
+    }
+    writeBytes(path(),
+               "junk\r\n"
+               "[Outra]\r\n"
+               "chave=valor\r\n"
+               "lone\rcr\r\n"
+               "[basedados]\r\n"
+               "; comment\r\n"
+               "ENDERECO=antigo\r\n"
+               "extra=1\r\n"
+               "\r\n"
+               "[BaseDadosOrvalen]\r\n"
+               "outro=2\r\n"
+               "\r\n"
+               "\r\n"
+               "[Fim]\n" +
+                   binary + "\n");
+    IniFile ini(path());
+    ini.WriteString("BaseDados", "endereco", "novo");
+    ini.WriteString("BaseDadosOrvalen", "endereco", "srv:/o.fdb");
+    ini.WriteString("Exportacao", "enderecocoletas", "D:\\coletas");
+    ini.WriteString("Exportacao", "enderecocoletas", "E:\\coletas");
+    EXPECT_EQ(readBytes(path()),
+              "junk\r\n"
+              "[Outra]\r\n"
+              "chave=valor\r\n"
+              "lone\rcr\r\n"
+              "[basedados]\r\n"
+              "; comment\r\n"
+              "endereco=novo\r\n"
+              "extra=1\r\n"
+              "\r\n"
+              "[BaseDadosOrvalen]\r\n"
+              "outro=2\r\n"
+              "endereco=srv:/o.fdb\r\n"
+              "\r\n"
+              "\r\n"
+              "[Fim]\r\n" +
+                  binary +
+                  "\r\n"
+                  "[Exportacao]\r\n"
+                  "enderecocoletas=E:\\coletas\r\n");
+}
+
+TEST_F(IniFileTest, writesWindows1252WithQuestionMarksForTheRest) {
+    IniFile ini(path());
+    ini.WriteString("BaseDados", "endereco",
+                    QString::fromUtf16(u"C:\\Coleta\u00E7\u00E3o \u20AC \u65E5\u0100"));
+    EXPECT_EQ(readBytes(path()), "[BaseDados]\r\nendereco=C:\\Coleta\xE7\xE3o \x80 ??\r\n");
+    EXPECT_EQ(ini.ReadString("BaseDados", "endereco", ""),
+              QString::fromUtf16(u"C:\\Coleta\u00E7\u00E3o \u20AC ??"));
+}
+
+TEST_F(IniFileTest, aUtf16FileIsReadAndWrittenInUtf16) {
+    const QString original = QString::fromUtf16(
+        u"; \u65E5\u672C\r\n[BaseDados]\r\nendereco=C:\\\u0160\u65E5.fdb\r\n[Outra]\r\nk=v");
+    auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar ch : text) {
+            bytes.append(static_cast<char>(ch.unicode() & 0xFF));
+            bytes.append(static_cast<char>(ch.unicode() >> 8));
+        }
+        return bytes;
+    };
+    writeBytes(path(), utf16(original));
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadString("BaseDados", "endereco", ""),
+              QString::fromUtf16(u"C:\\\u0160\u65E5.fdb"));
+
+    ini.WriteString("basedados", "ENDERECO", QString::fromUtf16(u"\u0394:\\novo"));
+    ini.WriteString("Exportacao", "enderecocoletas", "D:\\");
+    EXPECT_EQ(
+        readBytes(path()),
+        utf16(QString::fromUtf16(u"; \u65E5\u672C\r\n[BaseDados]\r\nENDERECO=\u0394:\\novo\r\n"
+                                 u"[Outra]\r\nk=v\r\n[Exportacao]\r\nenderecocoletas=D:\\\r\n")));
+}
+
+TEST_F(IniFileTest, lineBreaksInAValueCannotForgeLines) {
+    IniFile ini(path());
+    ini.WriteString("BaseDados", "endereco", "a\r\n[BaseDadosOrvalen]\nendereco=b");
+    EXPECT_EQ(readBytes(path()), "[BaseDados]\r\nendereco=a  [BaseDadosOrvalen] endereco=b\r\n");
+    EXPECT_EQ(ini.ReadString("BaseDadosOrvalen", "endereco", "x"), "x");
+}
+
+TEST_F(IniFileTest, aFolderThatIsARegularFileCannotBeWritten) {
+    writeBytes(path("arquivo"), "not a folder");
+    const QString target = path("arquivo") + "/rezeziruvi.ini";
+    IniFile ini(target);
+    EXPECT_EQ(failedWrite(ini), "Unable to write to " + target);
+    EXPECT_EQ(readBytes(path("arquivo")), "not a folder");
+    EXPECT_EQ(entries(), QStringList{"arquivo"});
+}
+
+TEST_F(IniFileTest, aNameTakenByAFolderCannotBeWritten) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("rezeziruvi.ini/dentro"));
+    IniFile ini(path());
+    EXPECT_EQ(failedWrite(ini), "Unable to write to " + path());
+    EXPECT_TRUE(QFileInfo(path("rezeziruvi.ini/dentro")).isDir());
+    EXPECT_EQ(entries(), QStringList{"rezeziruvi.ini"});  // no temporary file left behind
+}
+
+// Holds the size a process may write to a file below what a write needs, which fails the write
+// the way a full disk does, root or not.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+  private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+TEST_F(IniFileTest, aFailedWriteLeavesTheOldFileWhole) {
+    const QByteArray old = "[BaseDados]\r\nendereco=C:\\antigo.fdb\r\n[Exportacao]\r\nx=1\r\n";
+    writeBytes(path(), old);
+    IniFile ini(path());
+    QString message;
+    {
+        const FileSizeLimit limit(64);
+        message = failedWrite(ini, QString(100000, u'z'));
+    }
+    EXPECT_EQ(message, "Unable to write to " + path());
+    EXPECT_EQ(readBytes(path()), old);
+    EXPECT_EQ(entries(), QStringList{"rezeziruvi.ini"});
+}
+
+TEST(ConfigFilePath, isBesideTheProgramWhateverTheWorkingFolder) {
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const QString file = configFilePath();
+    QDir::setCurrent(before);
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(file, program.absolutePath() + "/rezeziruvi.ini");
+    EXPECT_TRUE(QFileInfo(file).isAbsolute());
+}
+
+}  // namespace

@@ -25,6 +25,9 @@ QString formatTime(const QTime& time);  // 14:07:09 (milliseconds never shown)
 QString formatDateTime(const QDateTime& dateTime);
 
 // Date-time values as days since 30/12/1899 with the time of day as the fraction.
+// toDateTimeValue takes the date and time the QDateTime shows, whatever its zone;
+// fromDateTimeValue returns that wall-clock value in Qt::UTC, which has no daylight-saving gap
+// to move a stored midnight (compare with date() and time(), not with local QDateTimes).
 double toDateTimeValue(const QDateTime& dateTime);
 QDateTime fromDateTimeValue(double value);
 inline QDate zeroDate() { return QDate(1899, 12, 30); }

@@ -30,7 +30,9 @@ QString formatDateTime(const QDateTime& dateTime);
 // to move a stored midnight (compare with date() and time(), not with local QDateTimes).
 double toDateTimeValue(const QDateTime& dateTime);
 QDateTime fromDateTimeValue(double value);
-inline QDate zeroDate() { return QDate(1899, 12, 30); }
+inline QDate zeroDate() {
+    return QDate(1899, 12, 30);
+}
 
 // Reads a date written day/month/year with "/"; throws Error("'%s' is not a valid date").
 QDate parseDate(const QString& text);

@@ -11,7 +11,7 @@ class DataSet;
 // One attachment to a Firebird database. The location is handed to the client as given:
 // a plain path opens the file through the embedded engine, "host:path" goes to a server.
 class Connection {
-public:
+  public:
     // params: "user_name=...", "password=...", optionally "lc_ctype=..." (the attach block is
     // built from these lines, in their order).
     Connection(QString name, QStringList params);
@@ -54,7 +54,7 @@ public:
     // The attach parameter block built from Params(), exposed for tests.
     QByteArray buildDpb() const;
 
-private:
+  private:
     QString m_name;
     QStringList m_params;
     QString m_databaseName;

@@ -14,7 +14,7 @@ struct DataSetImpl;
 
 // A column of the current row.
 class Field {
-public:
+  public:
     const QString& FieldName() const;
     FieldType DataType() const;
     bool IsNull() const;
@@ -25,21 +25,22 @@ public:
 
     // Only on a row in Edit or Insert.
     void setAsString(const QString& value);  // empty text stores NULL
-    void setAsInteger(int value);             // into a text column: its decimal text
+    void setAsInteger(int value);            // into a text column: its decimal text
     void setAsFloat(double value);
     void setAsDateTime(double value);
     void Clear();
 
-private:
-    friend class DataSet;
+    // Made by the dataset for each column of its result.
     Field(DataSet* owner, int index) : m_owner(owner), m_index(index) {}
+
+  private:
     DataSet* m_owner;
     int m_index;
 };
 
 // A named parameter (":NAME" in the statement).
 class Param {
-public:
+  public:
     const QString& name() const { return m_name; }
     // Converted by the prepared parameter's type: dates read as dd/mm/yyyy, text encoded with
     // the connection's code page, anything else left to the server. Empty text is NULL.
@@ -48,9 +49,9 @@ public:
     bool IsNull() const { return m_null; }
     const QString& AsString() const { return m_value; }
 
-private:
-    friend class DataSet;
     explicit Param(QString name) : m_name(std::move(name)) {}
+
+  private:
     QString m_name;
     QString m_value;
     bool m_null = true;
@@ -61,7 +62,7 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 // A select statement whose rows are fetched into memory and read through Fields. The base of
 // both the read-only query and the editable dataset.
 class DataSet {
-public:
+  public:
     explicit DataSet(QString name);
     virtual ~DataSet();
     DataSet(const DataSet&) = delete;
@@ -102,11 +103,16 @@ public:
     Field& FieldByName(const QString& name);  // unknown name: Error
     Field* FindField(const QString& name);
 
-protected:
+    // For the connection: drop prepared statements before it detaches, and forget it when it
+    // goes away first.
+    virtual void releaseStatements() noexcept;
+    void detachFromDatabase() noexcept;
+
+  protected:
     DataSetImpl& impl() { return *m_impl; }
     const DataSetImpl& impl() const { return *m_impl; }
 
-private:
+  private:
     friend class Field;
     friend class Param;
     friend class EditableDataSet;

@@ -8,14 +8,14 @@
 // interpretation of the status vector (lines joined by CR LF, final full stop removed), which is
 // what the operator sees; the SQL code and the statement are kept for our own diagnosis.
 class DbError : public Error {
-public:
+  public:
     DbError(QString message, int sqlCode = 0, QString statement = {})
         : Error(std::move(message)), m_sqlCode(sqlCode), m_statement(std::move(statement)) {}
 
     int sqlCode() const { return m_sqlCode; }
     const QString& statement() const { return m_statement; }
 
-private:
+  private:
     int m_sqlCode;
     QString m_statement;
 };

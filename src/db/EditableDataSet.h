@@ -6,7 +6,7 @@
 // ApplyUpdates with the insert and modify statements. A change that fails stays cached with
 // every change after it, and is sent again by the next ApplyUpdates; Close discards them.
 class EditableDataSet : public DataSet {
-public:
+  public:
     explicit EditableDataSet(QString name);
     ~EditableDataSet() override;
 
@@ -27,7 +27,11 @@ public:
     // later applies).
     void discardCachedChange(int row);
 
-private:
+    void releaseStatements() noexcept override;
+
+  private:
+    struct ApplyStatements;
+    std::unique_ptr<ApplyStatements> m_apply;
     SqlText m_insertSql;
     SqlText m_modifySql;
     SqlText m_deleteSql;

@@ -8,7 +8,7 @@
 // CR LF; the version changes on every edit so the owner knows when to re-prepare and re-read
 // its parameters.
 class SqlText {
-public:
+  public:
     void Clear();
     void Add(const QString& line);
     // Replaces the whole text; it is split into lines at CR LF, LF or CR.
@@ -19,7 +19,7 @@ public:
     bool isEmpty() const { return m_lines.isEmpty(); }
     std::uint64_t version() const { return m_version; }
 
-private:
+  private:
     QStringList m_lines;
     std::uint64_t m_version = 0;
 };

@@ -125,7 +125,7 @@ const TableLayout& PRODUTORES_ADM() {
             {"PRO_DAP", FieldType::VarChar, 50, 0, false, false, ""},
             {"PRO_DAP_VALIDADE", FieldType::Date, 0, 0, false, false, ""},
             {"PRO_TITULAR", FieldType::VarChar, 1, 0, false, false, ""},
-            {"PRO_DATAINICIO", FieldType::Date, 0, 0, false, false, ""},
+            {"PRO_DATAINICIO", FieldType::Date, 0, 0, false, true, ""},
             {"PRO_ATIVO", FieldType::VarChar, 1, 0, false, false, ""},
             {"PRO_DIGFL", FieldType::SmallInt, 0, 0, false, false, ""},
             {"DIG_ALTERACAO", FieldType::BigInt, 0, 0, true, false, ""},

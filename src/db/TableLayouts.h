@@ -25,8 +25,8 @@ struct ColumnDef {
     int size = 0;   // characters, for Char and VarChar
     int scale = 0;  // decimals, for Numeric
     bool required = false;
-    bool computed = false;
-    QString resultName;  // name in an export result when name is taken there; else empty
+    bool readOnly = false;  // computed by the database, or read and never written
+    QString resultName;     // name in an export result when name is taken there; else empty
 };
 
 struct TableLayout {

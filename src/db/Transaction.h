@@ -10,7 +10,7 @@ class Connection;
 // never ended by anything but CommitRetaining (which keeps it running), its connection's
 // Close, or program exit.
 class Transaction {
-public:
+  public:
     // params: "read_committed", "rec_version", ... (the TPB is built from these lines).
     Transaction(QString name, Connection* defaultDatabase, QStringList params);
     ~Transaction();
@@ -31,7 +31,7 @@ public:
     unsigned int* handle() { return &m_handle; }
     QByteArray buildTpb() const;
 
-private:
+  private:
     QString m_name;
     Connection* m_database;
     QStringList m_params;

@@ -1,0 +1,141 @@
+#include "db/Connection.h"
+
+#include <algorithm>
+
+#include "db/DataSet.h"
+#include "db/FbClient.h"
+#include "db/Transaction.h"
+#include "text/Cp1252.h"
+#include "text/Error.h"
+
+Connection::Connection(QString name, QStringList params)
+    : m_name(std::move(name)), m_params(std::move(params)) {}
+
+Connection::~Connection() {
+    Close();
+    for (DataSet* d : m_dataSets) {
+        d->detachFromDatabase();
+    }
+}
+
+void Connection::setDatabaseName(const QString& location) {
+    if (Connected()) {
+        throw Error(
+            QStringLiteral("Não é possível mudar o local de %1 com a conexão aberta").arg(m_name));
+    }
+    m_databaseName = location;
+}
+
+QString Connection::characterSet() const {
+    for (const QString& line : m_params) {
+        if (line.section('=', 0, 0).trimmed().compare("lc_ctype", Qt::CaseInsensitive) == 0) {
+            return line.section('=', 1);
+        }
+    }
+    return {};
+}
+
+QByteArray Connection::buildDpb() const {
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    for (const QString& line : m_params) {
+        const QString key = line.section('=', 0, 0).trimmed().toLower();
+        const QByteArray value = cp1252::encode(line.section('=', 1));
+        char code = 0;
+        if (key == "user_name") {
+            code = isc_dpb_user_name;
+        } else if (key == "password") {
+            code = isc_dpb_password;
+        } else if (key == "lc_ctype") {
+            code = isc_dpb_lc_ctype;
+        } else {
+            continue;  // nothing else is ever configured
+        }
+        dpb.append(code);
+        dpb.append(char(std::min<qsizetype>(value.size(), 255)));
+        dpb.append(value.left(255));
+    }
+    return dpb;
+}
+
+void Connection::Open() {
+    if (Connected()) {
+        return;
+    }
+    const FbClient& fb = FbClient::get();
+    const QByteArray dpb = buildDpb();
+    const QByteArray location = cp1252::encode(m_databaseName);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    fb.attach_database(status, static_cast<short>(location.size()), location.constData(), &handle,
+                       static_cast<short>(dpb.size()), dpb.constData());
+    if (statusFailed(status)) {
+        throwStatus(status);
+    }
+    m_handle = handle;
+
+    // A database of an older dialect keeps its own rules: use its dialect from now on.
+    m_dialect = 3;
+    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    char result[32] = {};
+    ISC_STATUS_ARRAY infoStatus{};
+    fb.database_info(infoStatus, &m_handle, sizeof items, items, sizeof result, result);
+    if (!statusFailed(infoStatus) && result[0] == isc_info_db_sql_dialect) {
+        const int length =
+            static_cast<unsigned char>(result[1]) | (static_cast<unsigned char>(result[2]) << 8);
+        int dialect = 0;
+        for (int i = length - 1; i >= 0; --i) {
+            dialect = (dialect << 8) | static_cast<unsigned char>(result[3 + i]);
+        }
+        if (dialect > 0 && dialect < 3) {
+            m_dialect = dialect;
+        }
+    }
+}
+
+void Connection::Close() {
+    if (!Connected()) {
+        return;
+    }
+    // Statements first, then the transactions, then the attachment: detaching with anything
+    // still open fails and leaves the attachment dead.
+    for (DataSet* d : m_dataSets) {
+        d->Close();
+        d->releaseStatements();
+    }
+    for (Transaction* t : m_transactions) {
+        if (t->Active()) {
+            t->endQuietly();
+        }
+    }
+    const FbClient& fb = FbClient::get();
+    ISC_STATUS_ARRAY status{};
+    fb.detach_database(status, &m_handle);
+    m_handle = 0;
+}
+
+Transaction* Connection::defaultTransaction() const {
+    if (m_defaultTransaction) {
+        return m_defaultTransaction;
+    }
+    return m_transactions.empty() ? nullptr : m_transactions.front();
+}
+
+void Connection::registerTransaction(Transaction* t) {
+    m_transactions.push_back(t);
+}
+
+void Connection::unregisterTransaction(Transaction* t) {
+    std::erase(m_transactions, t);
+    if (m_defaultTransaction == t) {
+        m_defaultTransaction = nullptr;
+    }
+}
+
+void Connection::registerDataSet(DataSet* d) {
+    m_dataSets.push_back(d);
+}
+
+void Connection::unregisterDataSet(DataSet* d) {
+    std::erase(m_dataSets, d);
+}

@@ -1,0 +1,110 @@
+#include "db/Transaction.h"
+
+#include "db/Connection.h"
+#include "db/FbClient.h"
+#include "text/Error.h"
+
+Transaction::Transaction(QString name, Connection* defaultDatabase, QStringList params)
+    : m_name(std::move(name)), m_database(defaultDatabase), m_params(std::move(params)) {
+    if (m_database) {
+        m_database->registerTransaction(this);
+    }
+}
+
+Transaction::~Transaction() {
+    if (Active()) {
+        endQuietly();
+    }
+    if (m_database) {
+        m_database->unregisterTransaction(this);
+    }
+}
+
+QByteArray Transaction::buildTpb() const {
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    for (const QString& line : m_params) {
+        const QString item = line.trimmed().toLower();
+        if (item == "read_committed") {
+            tpb.append(char(isc_tpb_read_committed));
+        } else if (item == "rec_version") {
+            tpb.append(char(isc_tpb_rec_version));
+        } else if (item == "no_rec_version") {
+            tpb.append(char(isc_tpb_no_rec_version));
+        } else if (item == "concurrency") {
+            tpb.append(char(isc_tpb_concurrency));
+        } else if (item == "read") {
+            tpb.append(char(isc_tpb_read));
+        } else if (item == "write") {
+            tpb.append(char(isc_tpb_write));
+        } else if (item == "wait") {
+            tpb.append(char(isc_tpb_wait));
+        } else if (item == "nowait") {
+            tpb.append(char(isc_tpb_nowait));
+        }
+    }
+    return tpb;
+}
+
+void Transaction::StartTransaction() {
+    if (Active()) {
+        return;
+    }
+    if (!m_database) {
+        throw Error(QStringLiteral("%1 não tem banco de dados").arg(m_name));
+    }
+    if (!m_database->Connected()) {
+        m_database->Open();
+    }
+    const QByteArray tpb = buildTpb();
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle handle = 0;
+    FbClient::get().start_transaction(status, &handle, 1, m_database->handle(),
+                                      static_cast<unsigned short>(tpb.size()), tpb.constData());
+    checkStatus(status);
+    m_handle = handle;
+}
+
+void Transaction::CommitRetaining() {
+    if (!Active()) {
+        throw Error(QStringLiteral("A transação %1 não está ativa").arg(m_name));
+    }
+    ISC_STATUS_ARRAY status{};
+    FbClient::get().commit_retaining(status, &m_handle);
+    checkStatus(status);
+}
+
+void Transaction::Commit() {
+    if (!Active()) {
+        throw Error(QStringLiteral("A transação %1 não está ativa").arg(m_name));
+    }
+    ISC_STATUS_ARRAY status{};
+    FbClient::get().commit_transaction(status, &m_handle);
+    checkStatus(status);
+    m_handle = 0;
+}
+
+void Transaction::Rollback() {
+    if (!Active()) {
+        throw Error(QStringLiteral("A transação %1 não está ativa").arg(m_name));
+    }
+    ISC_STATUS_ARRAY status{};
+    FbClient::get().rollback_transaction(status, &m_handle);
+    checkStatus(status);
+    m_handle = 0;
+}
+
+void Transaction::endQuietly() noexcept {
+    if (!Active()) {
+        return;
+    }
+    const FbClient& fb = FbClient::get();
+    ISC_STATUS_ARRAY status{};
+    fb.commit_transaction(status, &m_handle);
+    if (statusFailed(status)) {
+        ISC_STATUS_ARRAY rollbackStatus{};
+        fb.rollback_transaction(rollbackStatus, &m_handle);
+    }
+    // Whatever the outcome, the handle is of no further use.
+    m_handle = 0;
+}

@@ -1,0 +1,99 @@
+#include "app/DateEdit.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+
+namespace {
+
+const QString kFormat = QStringLiteral("dd/MM/yyyy");
+
+// A small calendar sheet for the drop-down button; no image file is shipped for it.
+QIcon calendarIcon() {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(Qt::white);
+    p.drawRect(0, 1, 11, 10);
+    p.fillRect(1, 2, 10, 3, QColor(160, 32, 32));
+    for (int y = 6; y < 11; y += 2) {
+        for (int x = 2; x < 11; x += 2) {
+            p.drawPoint(x, y);
+        }
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
+    // Day, month and year digits, separators kept in the text, blanks as spaces.
+    setInputMask(QStringLiteral("00/00/0000; "));
+    setMaxLength(10);
+    QAction* drop = addAction(calendarIcon(), QLineEdit::TrailingPosition);
+    drop->setToolTip(tr("Calendário"));
+    connect(drop, &QAction::triggered, this, &DateEdit::dropDown);
+    showDate();
+}
+
+QDate DateEdit::date() const {
+    return m_date.isValid() ? m_date : noDate();
+}
+
+void DateEdit::setDate(const QDate& date) {
+    m_date = date.isValid() ? date : QDate();
+    showDate();
+}
+
+void DateEdit::showDate() {
+    setText(m_date.isValid() ? m_date.toString(kFormat) : QString());
+}
+
+void DateEdit::checkText() {
+    QString digits = text();
+    digits.remove('/');
+    if (digits.trimmed().isEmpty()) {
+        m_date = QDate();
+    } else {
+        const QDate typed = QDate::fromString(text(), kFormat);
+        if (typed.isValid()) {
+            m_date = typed;
+        }
+    }
+    showDate();
+}
+
+void DateEdit::focusOutEvent(QFocusEvent* event) {
+    // The calendar popup takes the focus while open; the text is checked once it closes.
+    if (!m_calendar || !m_calendar->isVisible()) {
+        checkText();
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
+void DateEdit::dropDown() {
+    checkText();
+    if (!m_calendar) {
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setWindowFlags(Qt::Popup);
+        m_calendar->setGridVisible(true);
+        connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate picked) {
+            m_calendar->hide();
+            setDate(picked);
+            setFocus();
+        });
+        connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate picked) {
+            m_calendar->hide();
+            setDate(picked);
+            setFocus();
+        });
+    }
+    m_calendar->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
+    m_calendar->adjustSize();
+    m_calendar->move(mapToGlobal(QPoint(0, height())));
+    m_calendar->show();
+    m_calendar->setFocus();
+}

@@ -1,0 +1,307 @@
+#include "app/UPrincipal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTextBlock>
+#include <exception>
+
+#include "app/DateEdit.h"
+#include "app/Dialogs.h"
+#include "app/DirectoryEdit.h"
+#include "app/PageControl.h"
+#include "app/StatusBar.h"
+#include "export/CollectionsExport.h"
+#include "import/ProducerImport.h"
+#include "text/Error.h"
+#include "ui_UPrincipal.h"
+
+namespace {
+
+const QString kProducerFileFilter = QStringLiteral("Arquivo Cadastros Produtores|*.csv");
+
+enum Page { Coletas = 0, Faturamentos = 1, Cadastros = 2, Rastreamentos = 3, Conexao = 4 };
+
+}  // namespace
+
+TForm1::TForm1(QString configPath, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()), m_configPath(std::move(configPath)) {
+    m_ui->setupUi(this);
+
+    // Tahoma where it is installed, otherwise the closest sans face at the same size.
+    QFont face = font();
+    face.setStyleHint(QFont::SansSerif);
+    setFont(face);
+    // Labels are sized to their text, whatever face the machine gave us.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (!qobject_cast<StatusBar*>(label->parentWidget())) {
+            label->adjustSize();
+        }
+    }
+
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(790, 416);
+    if (const QScreen* where = screen()) {
+        move(where->availableGeometry().center() - rect().center());
+    }
+
+    m_ui->sPageControl1->setTabVisible(Rastreamentos, false);
+
+    connect(m_ui->sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(m_ui->sBitBtn1); });
+    connect(m_ui->sBitBtn2, &QPushButton::clicked, this, [this] { sBitBtn2Click(m_ui->sBitBtn2); });
+    connect(m_ui->sButton1, &QPushButton::clicked, this, [this] { sButton1Click(m_ui->sButton1); });
+    connect(m_ui->Exportar, &QPushButton::clicked, this, [this] { ExportarClick(m_ui->Exportar); });
+
+    // Key preview: the window sees every key typed in any of its controls first.
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+}
+
+template <class Action>
+void TForm1::guarded(Action&& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        reportError(this, e.message());
+    } catch (const std::exception& e) {
+        reportError(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportError(this, QStringLiteral("Erro desconhecido"));
+    }
+}
+
+template <class Run>
+void TForm1::runExclusive(Run&& run) {
+    // The runs let the event loop work between records, so a click can arrive in the middle
+    // of one: starting another run there would share its datasets.
+    if (m_busy) {
+        return;
+    }
+    struct BusyScope {
+        bool& flag;
+        explicit BusyScope(bool& f) : flag(f) { flag = true; }
+        ~BusyScope() { flag = false; }
+    } scope(m_busy);
+    guarded(std::forward<Run>(run));
+}
+
+// ---- handlers
+
+void TForm1::FormShow(QObject* /*Sender*/) {
+    guarded([this] { startupSequence(); });
+}
+
+void TForm1::FormKeyPress(QObject* /*Sender*/, QChar& Key) {
+    if (Key == QChar('\r')) {
+        Key = QChar(0);
+        focusNextPrevChild(true);
+    }
+}
+
+void TForm1::sBitBtn1Click(QObject* /*Sender*/) {
+    runExclusive([this] { runProducerImport(*this, m_db); });
+}
+
+void TForm1::sBitBtn2Click(QObject* /*Sender*/) {
+    runExclusive([this] { runCollectionsExport(*this, m_db, m_configPath); });
+}
+
+void TForm1::sButton1Click(QObject* /*Sender*/) {
+    // Reconnecting closes the datasets a running import or export is walking.
+    if (m_busy) {
+        return;
+    }
+    guarded([this] {
+        saveConfiguration();
+        startupSequence();
+    });
+}
+
+void TForm1::ExportarClick(QObject* /*Sender*/) {
+    // The billing export was never built; the button stays for the page's layout.
+    guarded([this] { (void)m_db.BaseDadosColeta.Connected(); });
+}
+
+// ---- start-up and save
+
+void TForm1::startupSequence() {
+    PageControl* pages = m_ui->sPageControl1;
+    pages->setTabVisible(Coletas, false);
+    pages->setTabVisible(Cadastros, false);
+    pages->setTabVisible(Rastreamentos, false);
+    m_ui->sStatusBar2->setPanelText(0, QStringLiteral("Não conectado a base de dados."));
+
+    {
+        const IniFile ini(m_configPath);
+        m_ui->edtBaseDados->setText(ini.ReadString("BaseDados", "endereco", QString()));
+        m_ui->edtBaseOrvalen->setText(ini.ReadString("BaseDadosOrvalen", "endereco", QString()));
+        m_ui->pastaArquivoColetas->setText(
+            ini.ReadString("Exportacao", "enderecocoletas", QString()));
+    }
+
+    const QDate today = QDate::currentDate();
+    m_ui->sDateEdit1->setDate(today);
+    m_ui->sDateEdit2->setDate(today);
+
+    struct Target {
+        Connection& connection;
+        QLineEdit* location;
+        int panel;
+        QString panelPrefix;
+        QString failure;
+    };
+    const Target targets[] = {
+        {m_db.BaseDadosColeta, m_ui->edtBaseDados, 0, QStringLiteral("Base de dados: "),
+         QStringLiteral("Sem conexão com a base de dados.")},
+        {m_db.BaseOrvalen, m_ui->edtBaseOrvalen, 1, QStringLiteral("Base de dados Adm: "),
+         QStringLiteral("Sem conexão com a base de dados Orvalen.")},
+    };
+    for (const Target& t : targets) {
+        const QString location = t.location->text();
+        if (location.isEmpty()) {
+            continue;
+        }
+        t.connection.Close();
+        t.connection.setDatabaseName(location);
+        QString failure;
+        try {
+            t.connection.Open();
+        } catch (const Error& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!t.connection.Connected()) {
+            showMessage(t.failure + "\r" + "A mensagem de erro é: " + failure);
+            continue;
+        }
+        pages->setTabVisible(Coletas, true);
+        pages->setTabVisible(Cadastros, true);
+        pages->showPage(Coletas);
+        m_ui->sStatusBar2->setPanelText(t.panel, t.panelPrefix + location);
+    }
+}
+
+void TForm1::saveConfiguration() {
+    IniFile ini(m_configPath);
+    ini.WriteString("BaseDados", "endereco", m_ui->edtBaseDados->text());
+    ini.WriteString("BaseDadosOrvalen", "endereco", m_ui->edtBaseOrvalen->text());
+    showMessage(QStringLiteral("Configuração salva.") + "\r" +
+                "A Conexão com o banco de dados vai ser reiniciada.");
+}
+
+// ---- Qt events
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
+        FormShow(this);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing ends the program, which would pull the datasets from under a running import
+    // or export; the operator can close once it has finished.
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* target = static_cast<QWidget*>(watched);
+    // A focused button takes Enter itself and is pressed.
+    if (target->window() != this || qobject_cast<QAbstractButton*>(target)) {
+        return false;
+    }
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() != 1) {
+        return false;
+    }
+    QChar key = text.front();
+    FormKeyPress(target, key);
+    return key.isNull();
+}
+
+// ---- ImportView / ExportView
+
+QString TForm1::chooseProducerFile() {
+    const QString chosen =
+        Dialogs::current().openFile(this, kProducerFileFilter, m_lastProducerFile);
+    if (!chosen.isEmpty()) {
+        m_lastProducerFile = chosen;
+    }
+    return chosen;
+}
+
+QString TForm1::adminDatabaseLocation() const {
+    return m_ui->edtBaseOrvalen->text();
+}
+
+void TForm1::setImportStatus(int panel, const QString& text) {
+    m_ui->sStatusBar1->setPanelText(panel, text);
+}
+
+void TForm1::setImportProgressRange(int minimum, int maximum) {
+    m_ui->sProgressBar1->setRange(minimum, maximum);
+}
+
+void TForm1::setImportProgressPosition(int position) {
+    m_ui->sProgressBar1->setValue(position);
+}
+
+void TForm1::appendImportLog(const QString& line) {
+    m_ui->Memo3->appendPlainText(line);
+}
+
+void TForm1::showMessage(const QString& text) {
+    Dialogs::current().message(this, text);
+}
+
+void TForm1::processEvents() {
+    QCoreApplication::processEvents();
+}
+
+QString TForm1::exportFolder() const {
+    return m_ui->pastaArquivoColetas->text();
+}
+
+QDate TForm1::startDate() const {
+    return m_ui->sDateEdit1->date();
+}
+
+QDate TForm1::endDate() const {
+    return m_ui->sDateEdit2->date();
+}
+
+void TForm1::appendExportLine(const QString& line) {
+    m_ui->sMemo2->appendPlainText(line);
+}
+
+void TForm1::clearExportLines() {
+    m_ui->sMemo2->clear();
+}
+
+QStringList TForm1::exportLines() const {
+    QStringList lines;
+    const QTextDocument* doc = m_ui->sMemo2->document();
+    if (doc->isEmpty()) {
+        return lines;
+    }
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        lines << block.text();
+    }
+    return lines;
+}

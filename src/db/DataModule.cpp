@@ -6,10 +6,16 @@ namespace {
 
 const QStringList kTransactionParams{"read_committed", "rec_version"};
 
-std::vector<ColumnDef> columnsOf(std::initializer_list<const TableLayout*> tables) {
+// The columns of a joined result, under the names they take there.
+std::vector<ColumnDef> resultColumnsOf(std::initializer_list<const TableLayout*> tables) {
     std::vector<ColumnDef> columns;
     for (const TableLayout* t : tables) {
-        columns.insert(columns.end(), t->columns.begin(), t->columns.end());
+        for (ColumnDef c : t->columns) {
+            if (!c.resultName.isEmpty()) {
+                c.name = c.resultName;
+            }
+            columns.push_back(c);
+        }
     }
     return columns;
 }
@@ -112,7 +118,7 @@ DataModule::DataModule()
           "WHERE DES_DATA BETWEEN :DATA1 and :DATA2", "ORDER BY A.DES_CODIGO, COL_SEQU"}) {
         QExportaColetasADM.SQL().Add(QString::fromLatin1(line));
     }
-    QExportaColetasADM.setDeclaredFields(columnsOf(
+    QExportaColetasADM.setDeclaredFields(resultColumnsOf(
         {&layouts::DESCARGAS(), &layouts::COLETA(), &layouts::CLI_FOR(), &layouts::ROTAS_ADM()}));
 
     bind(DTClifor, BaseOrvalen, TROrvalen);
@@ -132,8 +138,8 @@ DataModule::DataModule()
         QExportaColetas.SQL().Add(QString::fromLatin1(line));
     }
     QExportaColetas.setDeclaredFields(
-        columnsOf({&layouts::CARGAS(), &layouts::COLETAS(), &layouts::PRODUTORES_COLETA(),
-                   &layouts::ROTAS_COLETA()}));
+        resultColumnsOf({&layouts::CARGAS(), &layouts::COLETAS(), &layouts::PRODUTORES_COLETA(),
+                         &layouts::ROTAS_COLETA()}));
 }
 
 DataModule::~DataModule() {

@@ -360,7 +360,7 @@ QDateTime parseDateTime(const QString& text) {
             throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
         }
     }
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QTime parseTime(const QString& text) {
@@ -407,11 +407,11 @@ Value dateTimeValue(const QDateTime& dt, FieldType type) {
 QDateTime valueDateTime(const Value& v) {
     switch (v.kind) {
         case Value::Date:
-            return QDateTime(iscToDate(static_cast<std::int32_t>(v.i)), QTime(0, 0));
+            return QDateTime(iscToDate(static_cast<std::int32_t>(v.i)), QTime(0, 0), Qt::UTC);
         case Value::Time:
-            return QDateTime(br::zeroDate(), iscToTime(static_cast<std::uint32_t>(v.i)));
+            return QDateTime(br::zeroDate(), iscToTime(static_cast<std::uint32_t>(v.i)), Qt::UTC);
         case Value::Timestamp:
-            return QDateTime(iscToDate(timestampDate(v.i)), iscToTime(timestampTime(v.i)));
+            return QDateTime(iscToDate(timestampDate(v.i)), iscToTime(timestampTime(v.i)), Qt::UTC);
         default:
             return {};
     }
@@ -976,7 +976,7 @@ void describeColumns(DataSet& owner, DataSetImpl& d) {
         d.columns.push_back(c);
     }
     for (const ColumnDef& def : d.declared) {
-        const QString& wanted = def.resultName.isEmpty() ? def.name : def.resultName;
+        const QString& wanted = def.name;
         ColumnInfo* found = nullptr;
         for (ColumnInfo& c : d.columns) {
             if (c.name.compare(wanted, Qt::CaseInsensitive) == 0) {

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "DbFixture.h"
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/DbError.h"
+#include "db/Transaction.h"
+#include "text/Error.h"
+
+namespace {
+
+using ConnectionTest = DbFixture;
+
+QString openError(const QString& location,
+                  QStringList params = {"user_name=TAMOR", "password=##384790"}) {
+    Connection c("C", params);
+    c.setDatabaseName(location);
+    try {
+        c.Open();
+    } catch (const Error& e) {
+        EXPECT_FALSE(c.Connected());
+        return e.message();
+    }
+    ADD_FAILURE() << "open of " << location.toStdString() << " did not fail";
+    return {};
+}
+
+TEST_F(ConnectionTest, ParameterBlocksAreExactlyTheConfiguredBytes) {
+    const QByteArray dpb = dm().BaseOrvalen.buildDpb();
+    const QByteArray expected = QByteArray("\x01", 1) + QByteArray("\x1c\x05TAMOR", 7) +
+                                QByteArray("\x1d\x08##384790", 10) +
+                                QByteArray("\x30\x07WIN1252", 9);
+    EXPECT_EQ(dpb.toHex(), expected.toHex());
+    EXPECT_EQ(dm().BaseDadosColeta.buildDpb(), expected.left(18));
+    EXPECT_EQ(dm().TR.buildTpb(), QByteArray("\x03\x0f\x11"));
+    EXPECT_EQ(dm().TROrvalen.buildTpb(), QByteArray("\x03\x0f\x11"));
+}
+
+TEST_F(ConnectionTest, OpensAnEmbeddedFileInDialectThree) {
+    Connection& c = dm().BaseOrvalen;
+    c.Open();
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(c.dialect(), 3);
+    c.Close();
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST_F(ConnectionTest, AnOlderDialectDatabaseIsUsedInItsOwnDialect) {
+    const QString path = m_dir.filePath("dialect1.fdb");
+    testdb::runIsql({}, QString("SET SQL DIALECT 1;\nCREATE DATABASE '%1' USER 'TAMOR' "
+                                "PASSWORD '##384790';\nCOMMIT;\n")
+                            .arg(path));
+    Connection c("C", {"user_name=TAMOR", "password=##384790"});
+    c.setDatabaseName(path);
+    c.Open();
+    EXPECT_EQ(c.dialect(), 1);
+}
+
+// The texts the operator reads after "A mensagem de erro é: ".
+TEST_F(ConnectionTest, FailuresCarryTheClientTextWithoutCodeOrFinalFullStop) {
+    QFile plain(m_dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        const char* what;
+        QString location;
+        QStringList params;
+        const char* expectedPart;
+    } cases[] = {
+        {"missing file",
+         m_dir.filePath("missing.fdb"),
+         {"user_name=TAMOR", "password=##384790"},
+         "missing.fdb"},
+        {"path through a regular file",
+         m_dir.filePath("plain/x.fdb"),
+         {"user_name=TAMOR", "password=##384790"},
+         "plain/x.fdb"},
+        {"unreachable server",
+         "127.0.0.1/3099:/nowhere/x.fdb",
+         {"user_name=TAMOR", "password=##384790"},
+         "127.0.0.1"},
+        {"unknown character set",
+         m_adminPath,
+         {"user_name=TAMOR", "password=##384790", "lc_ctype=NOSUCHSET"},
+         "NOSUCHSET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = openError(c.location, c.params);
+        EXPECT_TRUE(text.contains(c.expectedPart)) << text.toStdString();
+        EXPECT_FALSE(text.endsWith('.')) << text.toStdString();
+        EXPECT_FALSE(text.startsWith("335")) << text.toStdString();
+        EXPECT_FALSE(text.contains("\n") && !text.contains("\r\n")) << text.toStdString();
+    }
+}
+
+TEST_F(ConnectionTest, CloseOnANeverOpenedConnectionDoesNothing) {
+    Connection c("C", {"user_name=TAMOR"});
+    EXPECT_NO_THROW(c.Close());
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST_F(ConnectionTest, ExitWithNoTransactionEverStartedRaisesNothing) {
+    {
+        DataModule module;
+        module.BaseOrvalen.setDatabaseName(m_adminPath);
+        module.BaseOrvalen.Open();
+        EXPECT_FALSE(module.TROrvalen.Active());
+    }
+    // The file is free again and untouched.
+    EXPECT_TRUE(testdb::isqlOutput(m_adminPath, "SELECT COUNT(*) FROM ROTAS;").contains("0"));
+}
+
+TEST_F(ConnectionTest, CloseCommitsWhatTheTransactionHoldsAndAFailedReopenLeavesItClosed) {
+    dm().DTRotas.Open();
+    dm().DTRotas.Insert();
+    dm().DTRotas.FieldByName("ROT_CODIGO").setAsInteger(5);
+    dm().DTRotas.FieldByName("ROT_DESCRICAO").setAsString("LINHA CINCO");
+    dm().DTRotas.FieldByName("DIG_ALTERACAO").setAsInteger(0);
+    dm().DTRotas.ApplyUpdates();
+    EXPECT_TRUE(dm().TROrvalen.Active());
+
+    dm().BaseOrvalen.Close();
+    EXPECT_FALSE(dm().TROrvalen.Active());
+    EXPECT_FALSE(dm().DTRotas.Active());
+
+    dm().BaseOrvalen.setDatabaseName(m_dir.filePath("gone.fdb"));
+    EXPECT_THROW(dm().BaseOrvalen.Open(), DbError);
+    EXPECT_FALSE(dm().BaseOrvalen.Connected());
+    closeAll();
+    EXPECT_TRUE(testdb::isqlOutput(m_adminPath, "SELECT ROT_DESCRICAO FROM ROTAS;")
+                    .contains("LINHA CINCO"));
+}
+
+TEST_F(ConnectionTest, ADatasetOnAClosedConnectionAttachesAndStartsItsTransaction) {
+    Query& q = dm().QConsulta;
+    q.SQL().Add("SELECT COUNT(*) FROM CLI_FOR");
+    EXPECT_FALSE(dm().BaseOrvalen.Connected());
+    q.Open();
+    EXPECT_TRUE(dm().BaseOrvalen.Connected());
+    EXPECT_TRUE(dm().TROrvalen.Active());
+    EXPECT_FALSE(dm().TR.Active());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+
+    // The lookup's query gets the administrative transaction without naming it.
+    Query own("own");
+    own.setDatabase(&dm().BaseOrvalen);
+    EXPECT_EQ(own.transaction(), &dm().TROrvalen);
+    Query onCollection("own2");
+    onCollection.setDatabase(&dm().BaseDadosColeta);
+    EXPECT_EQ(onCollection.transaction(), &dm().TR);
+}
+
+TEST_F(ConnectionTest, CommitRetainingNeedsAnActiveTransaction) {
+    EXPECT_THROW(dm().TROrvalen.CommitRetaining(), Error);
+}
+
+}  // namespace

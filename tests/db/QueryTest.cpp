@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "DbFixture.h"
+#include "db/DataSet.h"
+#include "db/Transaction.h"
+#include "text/Cp1252.h"
+#include "text/Error.h"
+
+namespace {
+
+class QueryTest : public DbFixture {
+  protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        seedAdmin(
+            "CREATE TABLE KINDS (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, S SMALLINT, "
+            "B BIGINT, D DOUBLE PRECISION, N2 NUMERIC(18,2), N3 NUMERIC(18,3), DT DATE, "
+            "TS TIMESTAMP, TM TIME, C CHAR(3), V VARCHAR(20), MEMO BLOB SUB_TYPE TEXT, "
+            "BIN BLOB SUB_TYPE 0);\nCOMMIT;\n"
+            "INSERT INTO KINDS (ID) VALUES (0);\n"
+            "INSERT INTO KINDS VALUES (1, -42, 7, 9007199254740993, 3.85, 1500.50, 0.125, "
+            "'2016-03-05', '2016-03-05 14:07:09.9', '23:59:59', 'ab', 'Jo' || ASCII_CHAR(227) "
+            "|| 'o', 'a;b' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'c', x'41E7FF');\n"
+            "INSERT INTO KINDS (ID, D, N2, N3, TS) VALUES (2, 1E-5, -0.05, 1500, "
+            "'2016-03-05 00:00:00');\n"
+            "INSERT INTO KINDS (ID, D, TS) VALUES (3, 1.5E20, '2016-03-05 00:00:00.5');\n"
+            "INSERT INTO KINDS (ID, D) VALUES (4, 0.0001);\n");
+    }
+
+    QString text(int id, const char* column) {
+        Query& q = dm().QConsulta;
+        q.Close();
+        q.SQL().Clear();
+        q.SQL().Add(QString("SELECT %1 FROM KINDS WHERE ID = %2").arg(column).arg(id));
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+};
+
+// The forms the collections file shows, column kind by column kind.
+TEST_F(QueryTest, EveryColumnKindHasItsDairyTextForm) {
+    struct Case {
+        int id;
+        const char* column;
+        QString expected;
+    } cases[] = {
+        {1, "I", "-42"},
+        {1, "S", "7"},
+        {1, "B", "9007199254740993"},
+        {1, "D", "3,85"},
+        {2, "D", "1E-5"},
+        {3, "D", "1,5E20"},
+        {4, "D", "0,0001"},
+        {1, "N2", "1500,5"},
+        {2, "N2", "-0,05"},
+        {1, "N3", "0,125"},
+        {2, "N3", "1500"},
+        {1, "DT", "05/03/2016"},
+        {1, "TS", "05/03/2016 14:07:09"},
+        {2, "TS", "05/03/2016"},
+        {3, "TS", "05/03/2016 00:00:00"},
+        {1, "TM", "23:59:59"},
+        {1, "C", "ab "},
+        {1, "V", QString::fromUtf8("João")},
+        {1, "MEMO", "a;b\r\nc"},
+        {1, "BIN", QString::fromUtf8("Aç") + QChar(0xFF)},
+        {0, "I", ""},
+        {0, "D", ""},
+        {0, "TS", ""},
+        {0, "MEMO", ""},
+        {0, "BIN", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 of row %2").arg(c.column).arg(c.id).toStdString());
+        EXPECT_EQ(text(c.id, c.column), c.expected);
+    }
+}
+
+TEST_F(QueryTest, NullReadsAsZeroOrEmpty) {
+    text(0, "I");
+    Field& f = dm().QConsulta.Fields(0);
+    EXPECT_TRUE(f.IsNull());
+    EXPECT_EQ(f.AsInteger(), 0);
+    EXPECT_EQ(f.AsFloat(), 0.0);
+    text(1, "N2");
+    EXPECT_DOUBLE_EQ(dm().QConsulta.Fields(0).AsFloat(), 1500.5);
+    text(1, "I");
+    EXPECT_EQ(dm().QConsulta.Fields(0).AsInteger(), -42);
+}
+
+TEST_F(QueryTest, RowsAreWalkedAndCounted) {
+    Query& q = dm().QConsulta;
+    q.SQL().Add("SELECT ID FROM KINDS");
+    q.SQL().Add("ORDER BY ID");
+    q.Open();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_EQ(q.RecordCount(), 1);
+    int seen = 0;
+    while (!q.Eof()) {
+        EXPECT_EQ(q.FieldByName("ID").AsInteger(), seen);
+        ++seen;
+        q.Next();
+    }
+    EXPECT_EQ(seen, 5);
+    // The last row stays current after Eof.
+    EXPECT_EQ(q.FieldByName("id").AsInteger(), 4);
+    q.First();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 0);
+    q.FetchAll();
+    EXPECT_EQ(q.RecordCount(), 5);
+
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT ID FROM KINDS WHERE ID < 0");
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    q.FetchAll();
+    EXPECT_EQ(q.RecordCount(), 0);
+    EXPECT_EQ(q.FieldByName("ID").AsString(), "");
+}
+
+TEST_F(QueryTest, MisuseIsReportedAsErrors) {
+    Query& q = dm().QConsulta;
+    EXPECT_THROW(q.Open(), Error);  // no text
+    q.SQL().Add("SELECT ID FROM KINDS");
+    q.Open();
+    try {
+        q.FieldByName("NOPE");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("NOPE"));
+    }
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT NOPE FROM KINDS");
+    EXPECT_THROW(q.Open(), Error);
+    EXPECT_FALSE(q.Active());
+}
+
+TEST_F(QueryTest, DateParametersAreReadDayFirstAndEmptyIsNull) {
+    Query& q = dm().QConsulta;
+    q.SQL().setText("SELECT ID FROM KINDS WHERE DT = :DIA OR (:DIA IS NULL AND ID = 0)");
+    q.ParamByName("DIA").setAsString("05/03/2016");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 1);
+    q.Close();
+    q.ParamByName("DIA").setAsString("");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 0);
+    q.Close();
+
+    q.SQL().Clear();
+    q.SQL().Add("SELECT CAST(:X AS DATE) FROM RDB$DATABASE");
+    q.ParamByName("X").setAsString("31/01/2024");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "31/01/2024");
+}
+
+TEST_F(QueryTest, NamedParametersAreFoundOutsideLiteralsAndComments) {
+    Query& q = dm().QConsulta;
+    q.SQL().Add("SELECT ':NOTA' AS T, ID /* :NEM */ FROM KINDS -- :NADA");
+    q.SQL().Add("WHERE ID = :ID");
+    q.ParamByName("ID").setAsString("1");
+    EXPECT_THROW(q.ParamByName("NOTA"), Error);
+    EXPECT_THROW(q.ParamByName("NEM"), Error);
+    EXPECT_THROW(q.ParamByName("NADA"), Error);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("T").AsString(), ":NOTA");
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 1);
+}
+
+TEST_F(QueryTest, OpeningAnOpenQueryBindsNothingAgain) {
+    Query& q = dm().QConsulta;
+    q.SQL().Add("SELECT ID FROM KINDS WHERE ID = :ID");
+    q.ParamByName("ID").setAsString("1");
+    q.Open();
+    q.ParamByName("ID").setAsString("2");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 1);
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+}
+
+TEST_F(QueryTest, CommitRetainingLeavesAnOpenQueryOnItsRow) {
+    Query& q = dm().QConsulta;
+    q.SQL().Add("SELECT ID FROM KINDS ORDER BY ID");
+    q.Open();
+    q.Next();
+    q.Next();
+    dm().TROrvalen.CommitRetaining();
+    EXPECT_TRUE(q.Active());
+    EXPECT_TRUE(dm().TROrvalen.Active());
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+    q.Next();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 3);
+}
+
+TEST_F(QueryTest, AccentedNamesRoundTripThroughTheAdministrativeConnection) {
+    const QString name = QString::fromUtf8("SÃO LOURENÇO D'OESTE – ŠÉ");
+    EditableDataSet& rotas = dm().DTRotas;
+    rotas.Open();
+    rotas.Insert();
+    rotas.FieldByName("ROT_CODIGO").setAsInteger(1);
+    rotas.FieldByName("ROT_DESCRICAO").setAsString(name);
+    rotas.FieldByName("DIG_ALTERACAO").setAsInteger(0);
+    rotas.ApplyUpdates();
+    dm().TROrvalen.CommitRetaining();
+
+    Query& q = dm().QConsulta;
+    q.SQL().Add("SELECT ROT_DESCRICAO, OCTET_LENGTH(ROT_DESCRICAO) FROM ROTAS");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), name);
+    EXPECT_EQ(q.Fields(1).AsInteger(), name.size());  // one byte a character in WIN1252
+}
+
+TEST_F(QueryTest, CollectionConnectionPassesBytesUnchanged) {
+    seedCollection("INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO) VALUES (1, x'C3E7818DFF');");
+    Query q("q");
+    q.setDatabase(&dm().BaseDadosColeta);
+    q.SQL().Add("SELECT ROT_DESCRICAO FROM ROTAS WHERE ROT_DESCRICAO = :D");
+    q.ParamByName("D").setAsString(cp1252::decode(QByteArray::fromHex("C3E7818DFF")));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(cp1252::encode(q.Fields(0).AsString()).toHex(), "c3e7818dff");
+}
+
+// The export finds the columns of its four tables under the names the layouts give.
+TEST_F(QueryTest, ExportResultsNameRepeatedColumnsWithTheNextFreeNumber) {
+    seedAdmin(
+        "INSERT INTO DESCARGAS (DES_CODIGO, DES_DATA, DIG_ALTERACAO, DIG_USUARIO) VALUES "
+        "(1, '2024-01-31', 0, 'D');\n"
+        "INSERT INTO COLETA (COL_FILIAL, COL_SEQU, COL_DESCARGA, COL_CDPRODUTOR, DIG_USUARIO) "
+        "VALUES (1, 1, 1, 7, 'C');\n"
+        "INSERT INTO CLI_FOR (CLI_CODIGO, DIG_ALTERACAO, DIG_USUARIO) VALUES (7, 0, 'F');\n");
+    seedCollection(
+        "INSERT INTO CARGAS (CAR_CODIGO, CAR_DATA) VALUES (1, '2024-01-31');\n"
+        "INSERT INTO COLETAS (CAR_CODIGO, COL_SEQU, COL_PRODUTOR, COL_CANCELADA, PRO_LATITUDE) "
+        "VALUES (1, 1, 7, 'N', -29.5);\n"
+        "INSERT INTO PRODUTORES (PRO_CLIFOR, PRO_LATITUDE) VALUES (7, -30.25);\n");
+    Query& adm = dm().QExportaColetasADM;
+    adm.ParamByName("DATA1").setAsString("31/01/2024");
+    adm.ParamByName("DATA2").setAsString("31/01/2024");
+    adm.Open();
+    EXPECT_EQ(adm.FieldByName("DIG_USUARIO").AsString(), "D");
+    EXPECT_EQ(adm.FieldByName("DIG_USUARIO1").AsString(), "C");
+    EXPECT_EQ(adm.FieldByName("DIG_USUARIO2").AsString(), "F");
+    EXPECT_EQ(adm.FieldByName("DIG_USUARIO3").AsString(), "");
+
+    Query& col = dm().QExportaColetas;
+    col.ParamByName("DATA1").setAsString("31/01/2024");
+    col.ParamByName("DATA2").setAsString("31/01/2024");
+    col.Open();
+    EXPECT_EQ(col.FieldByName("PRO_LATITUDE").AsString(), "-29,5");
+    EXPECT_EQ(col.FieldByName("PRO_LATITUDE1").AsString(), "-30,25");
+    EXPECT_EQ(col.FieldByName("CAR_CODIGO1").AsString(), "1");
+}
+
+TEST_F(QueryTest, ADeclaredColumnMissingOrOfAnotherKindFailsTheOpenNamingIt) {
+    seedAdmin(
+        "ALTER TABLE ROTAS DROP DIG_ESTACAO;\nCOMMIT;\n"
+        "ALTER TABLE ROTAS ALTER ROT_TRANSPORTADOR TYPE VARCHAR(11);\n");
+    try {
+        dm().DTRotas.Open();
+        FAIL() << "opened";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("ROT_TRANSPORTADOR") ||
+                    e.message().contains("DIG_ESTACAO"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(dm().DTRotas.Active());
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "TestDatabases.h"
+#include "db/DataModule.h"
+#include "db/DbError.h"
+#include "db/Ptab.h"
+#include "text/Error.h"
+
+namespace {
+
+// The same connection-level behaviour through a Firebird server on 127.0.0.1, which the test
+// script starts. Without it these tests fail: a missing server must never look like a pass.
+class ServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(testdb::serverDirectory().isEmpty())
+            << "INTEGRACAO_FB_SERVER_DIR is not set: run the tests through scripts/test.sh";
+        const QString name =
+            QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_admin = testdb::createServerAdminDatabase(name + "-orvalen.fdb");
+        m_collection = testdb::createServerCollectionDatabase(name + "-coleta.fdb");
+        m_dm.BaseOrvalen.setDatabaseName(m_admin);
+        m_dm.BaseDadosColeta.setDatabaseName(m_collection);
+    }
+
+    QString m_admin;
+    QString m_collection;
+    DataModule m_dm;
+};
+
+TEST_F(ServerTest, AttachesThroughTheServerInDialectThree) {
+    m_dm.BaseOrvalen.Open();
+    m_dm.BaseDadosColeta.Open();
+    EXPECT_EQ(m_dm.BaseOrvalen.dialect(), 3);
+    EXPECT_TRUE(m_dm.BaseDadosColeta.Connected());
+}
+
+TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
+    m_dm.BaseOrvalen.Close();
+    m_dm.BaseOrvalen.setDatabaseName("localhost:" + testdb::serverDirectory() + "/nope.fdb");
+    try {
+        m_dm.BaseOrvalen.Open();
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains("nope.fdb")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().endsWith('.'));
+    }
+    EXPECT_FALSE(m_dm.BaseOrvalen.Connected());
+}
+
+TEST_F(ServerTest, WritesCommitOnCloseAndAccentsRoundTrip) {
+    const QString name = QString::fromUtf8("AÇUDE DA CONCEIÇÃO");
+    EditableDataSet& r = m_dm.DTRotas;
+    r.Open();
+    r.Insert();
+    r.FieldByName("ROT_CODIGO").setAsInteger(3);
+    r.FieldByName("ROT_DESCRICAO").setAsString(name);
+    r.FieldByName("DIG_ALTERACAO").setAsInteger(0);
+    r.ApplyUpdates();
+    m_dm.BaseOrvalen.Close();
+
+    QStringList messages;
+    const QString code = PTAB("ROTAS", "ROT_CODIGO", "ROT_DESCRICAO = '" + name + "'",
+                              m_dm.BaseOrvalen, [&](const QString& m) { messages << m; });
+    EXPECT_EQ(code, "3");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ServerTest, CommitRetainingKeepsAnOpenQueryOnItsRow) {
+    Query& q = m_dm.QConsulta;
+    q.SQL().Add("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS ORDER BY 1");
+    q.Open();
+    q.Next();
+    const QString before = q.Fields(0).AsString();
+    m_dm.TROrvalen.CommitRetaining();
+    EXPECT_EQ(q.Fields(0).AsString(), before);
+    q.Next();
+    EXPECT_NE(q.Fields(0).AsString(), before);
+}
+
+}  // namespace

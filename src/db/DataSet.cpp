@@ -88,12 +88,50 @@ void putBytes(std::vector<char>& out, const char* data, std::uint32_t size) {
     put(out, size);
     out.insert(out.end(), data, data + size);
 }
+// Compact forms beside the Value kinds: most whole numbers are small and most texts short, and a
+// wide export keeps 200,000 rows in memory.
+constexpr char kSmallInt = 9;    // int8, scale 0
+constexpr char kMediumInt = 10;  // int32, scale 0
+constexpr char kShortText = 11;  // length in one byte
+
 void putInt(std::vector<char>& out, std::int64_t value, std::int8_t scale) {
-    out.push_back(static_cast<char>(Value::Int));
-    out.push_back(static_cast<char>(scale));
-    put(out, value);
+    if (scale == 0 && value >= INT8_MIN && value <= INT8_MAX) {
+        out.push_back(kSmallInt);
+        out.push_back(static_cast<char>(value));
+    } else if (scale == 0 && value >= INT32_MIN && value <= INT32_MAX) {
+        out.push_back(kMediumInt);
+        put(out, static_cast<std::int32_t>(value));
+    } else {
+        out.push_back(static_cast<char>(Value::Int));
+        out.push_back(static_cast<char>(scale));
+        put(out, value);
+    }
+}
+void putText(std::vector<char>& out, char kind, const char* data, std::uint32_t size) {
+    if (kind == Value::Text && size < 256) {
+        out.push_back(kShortText);
+        out.push_back(static_cast<char>(static_cast<unsigned char>(size)));
+        out.insert(out.end(), data, data + size);
+    } else {
+        out.push_back(kind);
+        putBytes(out, data, size);
+    }
 }
 }  // namespace
+
+bool isText(const char* at, const char** data, std::uint32_t* size) {
+    if (*at == kShortText) {
+        *size = static_cast<unsigned char>(at[1]);
+        *data = at + 2;
+        return true;
+    }
+    if (*at == Value::Text) {
+        *size = get<std::uint32_t>(at + 1);
+        *data = at + 5;
+        return true;
+    }
+    return false;
+}
 
 void encodeFetched(const Statement& statement, std::vector<char>& out) {
     out.clear();
@@ -128,15 +166,11 @@ void encodeFetched(const Statement& statement, std::vector<char>& out) {
                 put(out, get<double>(v.sqldata));
                 break;
             case SQL_TEXT:
-                out.push_back(static_cast<char>(Value::Text));
-                putBytes(out, v.sqldata, static_cast<std::uint32_t>(v.sqllen));
+                putText(out, Value::Text, v.sqldata, static_cast<std::uint32_t>(v.sqllen));
                 break;
-            case SQL_VARYING: {
-                out.push_back(static_cast<char>(Value::Text));
-                const auto len = get<std::uint16_t>(v.sqldata);
-                putBytes(out, v.sqldata + 2, len);
+            case SQL_VARYING:
+                putText(out, Value::Text, v.sqldata + 2, get<std::uint16_t>(v.sqldata));
                 break;
-            }
             case SQL_TYPE_DATE:
                 out.push_back(static_cast<char>(Value::Date));
                 put(out, get<std::int32_t>(v.sqldata));
@@ -178,8 +212,8 @@ void encodeValues(const std::vector<Value>& values, std::vector<char>& out) {
                 break;
             case Value::Text:
             case Value::BlobText:
-                out.push_back(static_cast<char>(v.kind));
-                putBytes(out, v.bytes.constData(), static_cast<std::uint32_t>(v.bytes.size()));
+                putText(out, static_cast<char>(v.kind), v.bytes.constData(),
+                        static_cast<std::uint32_t>(v.bytes.size()));
                 break;
             case Value::Date:
                 out.push_back(static_cast<char>(Value::Date));
@@ -202,6 +236,16 @@ void encodeValues(const std::vector<Value>& values, std::vector<char>& out) {
 }
 
 size_t encodedSize(const char* at) {
+    switch (*at) {
+        case kSmallInt:
+            return 2;
+        case kMediumInt:
+            return 5;
+        case kShortText:
+            return 2 + static_cast<unsigned char>(at[1]);
+        default:
+            break;
+    }
     switch (static_cast<Value::Kind>(*at)) {
         case Value::Null:
             return 1;
@@ -232,6 +276,22 @@ void offsets(const char* row, int columns, std::vector<std::uint32_t>& out) {
 
 Value decode(const char* at) {
     Value v;
+    switch (*at) {
+        case kSmallInt:
+            v.kind = Value::Int;
+            v.i = static_cast<std::int8_t>(at[1]);
+            return v;
+        case kMediumInt:
+            v.kind = Value::Int;
+            v.i = get<std::int32_t>(at + 1);
+            return v;
+        case kShortText:
+            v.kind = Value::Text;
+            v.bytes = QByteArray(at + 2, static_cast<unsigned char>(at[1]));
+            return v;
+        default:
+            break;
+    }
     v.kind = static_cast<Value::Kind>(*at);
     switch (v.kind) {
         case Value::Null:
@@ -703,10 +763,10 @@ QString Field::AsString() const {
         return {};
     }
     // Text is by far the commonest kind read: decode it straight from the row.
-    if (static_cast<Value::Kind>(*at) == Value::Text) {
-        std::uint32_t size;
-        std::memcpy(&size, at + 1, sizeof size);
-        return cp1252::decode(at + 5, size);
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    if (rowcodec::isText(at, &data, &size)) {
+        return cp1252::decode(data, size);
     }
     return textOf(rowcodec::decode(at), d.database, m_owner->transaction());
 }

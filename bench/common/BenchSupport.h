@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Small pieces every benchmark needs: databases from the project's DDL, isql-fb runs and
+// the process's peak memory.
+namespace bench {
+
+// Creates an embedded database from sql/orvalen.sql (admin) or sql/coleta.sql at path.
+void createDatabase(const QString& path, bool admin);
+// Runs an isql-fb script on a database; returns the elapsed seconds. Output is thrown away
+// unless keepOutput is given.
+double runIsql(const QString& location, const QString& script, QString* keepOutput = nullptr);
+// Peak resident memory of this process so far, in MB (VmHWM).
+double peakMb();
+
+}  // namespace bench

@@ -19,7 +19,7 @@ int createRoute(const QString& descricao, ImportContext& ctx) {
     EditableDataSet& dt = ctx.db.DTRotas;
     dt.Open();
     dt.Insert();
-    const int row = dt.RecNo();
+    int row = -1;  // the route's row in DTRotas once posted
     try {
         dt.FieldByName(QStringLiteral("ROT_CODIGO")).setAsInteger(br::strToInt(ultimarota) + 1);
         dt.FieldByName(QStringLiteral("ROT_DESCRICAO")).setAsString(descricao);
@@ -28,14 +28,15 @@ int createRoute(const QString& descricao, ImportContext& ctx) {
         ctx.stampAudit(dt, importUser);
         const int codigo = dt.FieldByName(QStringLiteral("ROT_CODIGO")).AsInteger();
         dt.Post();
+        row = dt.RecNo();
         dt.ApplyUpdates();
         return codigo;
     } catch (...) {
         // DTRotas stays open for the whole program run: a route that could not be written must
         // not stay in its cache, or every later route insert would send it again and fail.
-        if (dt.State() == DataSetState::Insert || dt.State() == DataSetState::Edit) {
+        if (row < 0) {
             dt.Cancel();
-        } else if (dt.cachedChangeCount() > 0) {
+        } else {
             dt.discardCachedChange(row);
         }
         throw;

@@ -1,0 +1,640 @@
+// Whole runs of "Importar Arquivo" through the real window on a real administrative database.
+// The database is checked through a connection of its own, which sees only what the import
+// committed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMap>
+#include <QProgressBar>
+#include <QStringConverter>
+#include <QTimer>
+
+#include "QtPrinters.h"
+#include "TestDatabases.h"
+#include "WindowHarness.h"
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/Transaction.h"
+#include "text/Cp1252.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+using Row = QMap<QString, QString>;
+const QString kNull = QStringLiteral("<NULL>");
+const QString kDone = QStringLiteral("Arquivo processado com suceso!");
+
+// One line of the producers' file, field by field.
+struct Line {
+    QString code = "PR15";
+    QString name = "Jose da Silva";
+    QString tradeName = "Sitio Boa Vista";
+    QString address = "Linha Sao Pedro";
+    QString district = "Interior";
+    QString state = "rs";
+    QString city = "Sao Pedro";
+    QString postalCode = "98.700-000";
+    QString cpf = "123.456.789-01";
+    QString ie = "1234567890";
+    QString blocked = "nao";
+    QString location = "-27.5,-53.25";
+    QString route = "";
+
+    QString text() const {
+        return QStringList{code,       name, tradeName, address, district, state, city,
+                           postalCode, cpf,  ie,        blocked, location, route}
+            .join(u';');
+    }
+};
+
+QString file(std::initializer_list<QString> lines) {
+    QString text;
+    for (const QString& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+enum class Encoding { Windows1252, Utf8Bom, Utf16LeBom, Utf16BeBom };
+
+QByteArray encode(const QString& text, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Windows1252:
+            return cp1252::encode(text);
+        case Encoding::Utf8Bom:
+            return "\xef\xbb\xbf" + text.toUtf8();
+        case Encoding::Utf16LeBom:
+            return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
+                .encode(text);
+        case Encoding::Utf16BeBom:
+            return QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)
+                .encode(text);
+    }
+    return {};
+}
+
+class ProducerImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override { m_db = testdb::createAdminDatabase(h.dir()); }
+
+    // Before the window opens the database: isql needs it to itself.
+    void seed(const QString& sql) { testdb::runIsql(m_db, sql + "\nCOMMIT;\n"); }
+
+    TForm1& open(const QString& adminLocation) {
+        h.setLocations(QString(), adminLocation);
+        return h.show();
+    }
+
+    // Picks the file in the dialog and presses "Importar Arquivo".
+    void importBytes(const QByteArray& bytes, const QString& name = "produtores.csv") {
+        QFile f(h.path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        if (!m_opened) {
+            open(m_db);
+            m_opened = true;
+        }
+        h.dialogs().answerOpenFile(f.fileName());
+        h.showPage(2);
+        h.click("sBitBtn1");
+    }
+    void import(const QString& text) { importBytes(cp1252::encode(text)); }
+
+    // Rows committed so far, read through a connection of our own; NULL reads as <NULL>.
+    QList<Row> rows(const QString& sql) {
+        Connection connection("check",
+                              {"user_name=TAMOR", "password=##384790", "lc_ctype=WIN1252"});
+        connection.setDatabaseName(m_db);
+        Transaction transaction("TRCHECK", &connection, {"read_committed", "rec_version"});
+        QList<Row> result;
+        {
+            Query q("QCHECK");
+            q.setDatabase(&connection);
+            q.setTransaction(&transaction);
+            q.SQL().Add(sql);
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) {
+                Row row;
+                for (int i = 0; i < q.FieldCount(); ++i) {
+                    Field& f = q.Fields(i);
+                    row[f.FieldName()] = f.IsNull() ? kNull : f.AsString();
+                }
+                result << row;
+            }
+        }
+        connection.Close();
+        return result;
+    }
+    Row row(const QString& sql) {
+        const QList<Row> all = rows(sql);
+        EXPECT_EQ(all.size(), 1) << sql.toStdString();
+        return all.value(0);
+    }
+    int count(const QString& table) {
+        return row("SELECT COUNT(*) AS N FROM " + table).value("N").toInt();
+    }
+
+    QStringList log() { return h.memoLines("Memo3").mid(1); }  // after the memo's own "Memo3"
+    int progress() { return h.find<QProgressBar>("sProgressBar1")->value(); }
+
+    WindowHarness h;
+    QString m_db;
+    bool m_opened = false;
+};
+
+// Every column of the row, NULL included, against what is expected; audit time checked apart.
+void expectColumns(const Row& actual, const Row& expected) {
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        EXPECT_EQ(actual.value(it.key(), "<missing>"), it.value()) << it.key().toStdString();
+    }
+    for (auto it = actual.begin(); it != actual.end(); ++it) {
+        if (!expected.contains(it.key())) {
+            EXPECT_EQ(it.value(), kNull) << it.key().toStdString() << " should be NULL";
+        }
+    }
+}
+
+const char* const kCity = "INSERT INTO CIDADES VALUES (1, 'SAO PEDRO', 'RS');";
+
+// What the client step writes for the default line (code 15, city 1).
+Row writtenClient() {
+    return {
+        {"CLI_CODIGO", "15"},
+        {"CLI_RAZAO", "JOSE DA SILVA"},
+        {"CLI_FANTASIA", "SITIO BOA VISTA"},
+        {"CLI_TPPESSOA", "F"},
+        {"CLI_FJ", "F"},
+        {"CLI_CPF", "12345678901"},
+        {"CLI_ID", "12345678901"},
+        {"CLI_CDPRODUTOR", "1234567890"},
+        {"CLI_CATEGORIA", "V"},
+        {"CLI_ENDERECO", "LINHA SAO PEDRO"},
+        {"CLI_BAIRRO", "INTERIOR"},
+        {"CLI_ENQUADRAMENTO", "1"},
+        {"CLI_CIDADE", "1"},
+        {"CLI_UF", "RS"},
+        {"CLI_CEP", "98700000"},
+        {"CLI_VENDEDOR", "0"},
+        {"CLI_VENCIMENTOPROGRAMADO", "1"},
+        {"CLI_EMITEBOLETO", "1"},
+        {"CLI_CONDPGTO", "0"},
+        {"CLI_OBSERVACAO", "PR15"},
+        {"CLI_PTO_REFERENCIA", "1"},
+        {"CLI_VLR_LIMITE", "0"},
+        {"CLI_LIMITEATUAL", "0"},
+        {"CLI_DESC_ESP", "0"},
+        {"CLI_LISTAPRECO", "0"},
+        {"CLI_DIGFL", "1"},
+        {"DIG_ALTERACAO", "0"},
+        {"DIG_USUARIO", "IMPORTACAO"},
+        {"DIG_ESTACAO", Func_getComputerName()},
+    };
+}
+
+// What the producer step writes for the default line with the given route.
+Row writtenProducer(const QString& route, const QString& active) {
+    return {
+        {"PRO_CLIFOR", "15"},
+        {"PRO_CDPRODUTOR", "1234567890"},
+        {"CLI_RAZAO", "JOSE DA SILVA"},
+        {"PRO_TANQUE", "1"},
+        {"PRO_CAPACIDADE", "0"},
+        {"PRO_INCENTIVO1", "0"},
+        {"PRO_INCENTIVO2", "0"},
+        {"PRO_INCENTIVO3", "0"},
+        {"PRO_INCENTIVO4", "0"},
+        {"PRO_FRETE", "0"},
+        {"PRO_VALOR", "0"},
+        {"PRO_TRANSPORTADOR", route},
+        {"PRO_BANCO", "0"},
+        {"PRO_ORDEM", "0"},
+        {"PRO_LATITUDE", "-27,5"},
+        {"PRO_LONGITUDE", "-53,25"},
+        {"PRO_ISENTOFUNRURAL", "1"},
+        {"PRO_TITULAR", "0"},
+        {"PRO_ATIVO", active},
+        {"PRO_DIGFL", "1"},
+        {"DIG_ALTERACAO", "0"},
+        {"DIG_USUARIO", "IMPORTAÇÃO"},
+        {"DIG_ESTACAO", Func_getComputerName()},
+    };
+}
+
+TEST_F(ProducerImportTest, NewClientGetsTheTableValuesAndNullEverywhereElse) {
+    seed(kCity);
+    import(file({Line{}.text()}));
+
+    EXPECT_EQ(h.dialogs().boxes(),
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message, kDone}}));
+    EXPECT_EQ(log(), (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO",
+                                  "Cadastro não existe - CPF: 12345678901 Código: 15"}));
+    // CLI_CONSULTASPC has a default, but the insert names it with NULL.
+    Row client = row("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = 15");
+    EXPECT_NE(client.take("DIG_DATAHORA"), kNull);
+    expectColumns(client, writtenClient());
+
+    Row producer = row("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = 15");
+    EXPECT_NE(producer.take("DIG_DATAHORA"), kNull);
+    EXPECT_NE(producer.take("PRO_DATAINICIO"), kNull);  // never written: the column's default
+    expectColumns(producer, writtenProducer("0", "1"));
+
+    const Row age =
+        row("SELECT DATEDIFF(SECOND FROM C.DIG_DATAHORA TO CURRENT_TIMESTAMP) AS C, "
+            "DATEDIFF(SECOND FROM P.DIG_DATAHORA TO CURRENT_TIMESTAMP) AS P "
+            "FROM CLI_FOR C JOIN PRODUTORES P ON P.PRO_CLIFOR = C.CLI_CODIGO");
+    for (const QString& seconds : age) {
+        EXPECT_GE(seconds.toInt(), 0);
+        EXPECT_LE(seconds.toInt(), 60);
+    }
+
+    // The run ends with the panels cleared and the bar full.
+    EXPECT_EQ(h.panel("sStatusBar1", 0), "");
+    EXPECT_EQ(progress(), 1);
+}
+
+TEST_F(ProducerImportTest, ChangedClientIsRewrittenWithTheTableValues) {
+    seed(QString(kCity) +
+         "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR, "
+         "CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_UF, CLI_CEP, CLI_RG_INSC, CLI_TELEFONE, "
+         "CLI_FAX, CLI_CELULAR, CLI_HOMEPAGE, CLI_FONE_CONTATO, CLI_OBSNF, CLI_VENDEDOR, "
+         "CLI_CONDPGTO, CLI_VLR_LIMITE, CLI_LIMITEATUAL, CLI_DESC_ESP, CLI_LISTAPRECO, "
+         "CLI_EMAIL, CLI_CONSULTASPC, CLI_CONCEITOS, CLI_DTREGISTRO, DIG_USUARIO, "
+         "DIG_ALTERACAO) VALUES (15, 'JOSE DA SILVA FILHO', 'SITIO BOA VISTA', '12345678901', "
+         "'1234567890', 'LINHA SAO PEDRO', 'INTERIOR', 1, 'RS', '98700000', '55', '5555', "
+         "'5556', '5557', 'www', '5558', 9, 4, 3, 100.5, 50, 2.5, 7, 'jose@exemplo', 'S', "
+         "'bom pagador', '2020-05-04', 'OUTRO', 3);");
+    import(file({Line{}.text()}));
+
+    EXPECT_EQ(log(), (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO", "CLI_RAZAO",
+                                  "JOSE DA SILVA FILHO|JOSE DA SILVA",
+                                  "TEVE ALTERAÇÃO 12345678901Campo 131: 15Cli_código:15"}));
+    Row client = row("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = 15");
+    EXPECT_NE(client.take("DIG_DATAHORA"), kNull);
+    // Columns the import does not set keep their values, text blob included.
+    Row expected = writtenClient();
+    expected.insert({{"CLI_EMAIL", "jose@exemplo"},
+                     {"CLI_CONSULTASPC", "S"},
+                     {"CLI_CONCEITOS", "bom pagador"},
+                     {"CLI_DTREGISTRO", "04/05/2020"}});
+    expectColumns(client, expected);
+}
+
+TEST_F(ProducerImportTest, ClientWithoutCityIsRewrittenWhenTheFileNamesOne) {
+    seed(QString(kCity) +
+         "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR, "
+         "CLI_ENDERECO, CLI_BAIRRO, CLI_CEP, DIG_ALTERACAO) VALUES (15, 'JOSE DA SILVA', "
+         "'SITIO BOA VISTA', '12345678901', '1234567890', 'LINHA SAO PEDRO', 'INTERIOR', "
+         "'98700000', 0);");
+    import(file({Line{}.text()}));
+
+    EXPECT_EQ(log(),
+              (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO", "CID_NOME", "|SAO PEDRO", "CID_UF",
+                           "|RS", "TEVE ALTERAÇÃO 12345678901Campo 131: 15Cli_código:15"}));
+    EXPECT_EQ(row("SELECT CLI_CIDADE FROM CLI_FOR").value("CLI_CIDADE"), "1");
+}
+
+TEST_F(ProducerImportTest, UnchangedClientIsLeftAloneButItsMissingProducerIsInserted) {
+    seed(QString(kCity) +
+         "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR, "
+         "CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_CEP, CLI_TELEFONE, CLI_OBSERVACAO, "
+         "DIG_USUARIO, DIG_ALTERACAO) VALUES (15, 'JOSE DA SILVA', 'SITIO BOA VISTA', "
+         "'12345678901', '1234567890', 'LINHA SAO PEDRO', 'INTERIOR', 1, '98700000', '5555', "
+         "'antigo', 'OUTRO', 3);");
+    import(file({Line{}.text()}));
+
+    EXPECT_EQ(log(), QStringList{"Cod Produtor:PR15 - Bloqueado:NAO"});
+    EXPECT_EQ(row("SELECT CLI_TELEFONE, CLI_OBSERVACAO, DIG_USUARIO, DIG_ALTERACAO, CLI_UF, "
+                  "DIG_DATAHORA FROM CLI_FOR"),
+              (Row{{"CLI_TELEFONE", "5555"},
+                   {"CLI_OBSERVACAO", "antigo"},
+                   {"DIG_USUARIO", "OUTRO"},
+                   {"DIG_ALTERACAO", "3"},
+                   {"CLI_UF", kNull},
+                   {"DIG_DATAHORA", kNull}}));
+    Row producer = row("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = 15");
+    producer.remove("DIG_DATAHORA");
+    producer.remove("PRO_DATAINICIO");
+    expectColumns(producer, writtenProducer("0", "1"));
+}
+
+TEST_F(ProducerImportTest, RoutesAreFoundOrCreatedAfterTheHighestCodeAndReused) {
+    QString routes = kCity;
+    for (int i = 1; i <= 7; ++i) {
+        routes += QString(
+                      "INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) "
+                      "VALUES (%1, 'LINHA %1', 0);")
+                      .arg(i);
+    }
+    seed(routes);
+    import(file({Line{.code = "PR1", .route = "LINHA 3"}.text(),
+                 Line{.code = "PR2", .route = "Nova Linha"}.text(),
+                 Line{.code = "PR3", .route = "Nova Linha"}.text(),
+                 Line{.code = "PR4", .route = ""}.text()}));
+
+    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});
+    EXPECT_EQ(rows("SELECT PRO_CLIFOR, PRO_TRANSPORTADOR, PRO_ATIVO FROM PRODUTORES "
+                   "ORDER BY PRO_CLIFOR"),
+              (QList<Row>{
+                  {{"PRO_CLIFOR", "1"}, {"PRO_TRANSPORTADOR", "3"}, {"PRO_ATIVO", "0"}},
+                  {{"PRO_CLIFOR", "2"}, {"PRO_TRANSPORTADOR", "8"}, {"PRO_ATIVO", "0"}},
+                  {{"PRO_CLIFOR", "3"}, {"PRO_TRANSPORTADOR", "8"}, {"PRO_ATIVO", "0"}},
+                  {{"PRO_CLIFOR", "4"}, {"PRO_TRANSPORTADOR", "0"}, {"PRO_ATIVO", "1"}},
+              }));
+    Row route = row("SELECT * FROM ROTAS WHERE ROT_CODIGO > 7");
+    EXPECT_NE(route.take("DIG_DATAHORA"), kNull);
+    EXPECT_EQ(route, (Row{{"ROT_CODIGO", "8"},
+                          {"ROT_DESCRICAO", "Nova Linha"},
+                          {"ROT_TRANSPORTADOR", "0"},
+                          {"ROT_DIGFL", "1"},
+                          {"DIG_USUARIO", "IMPORTAÇÃO"},
+                          {"DIG_ESTACAO", Func_getComputerName()},
+                          {"DIG_ALTERACAO", "0"}}));
+}
+
+TEST_F(ProducerImportTest, FirstRouteOfAnEmptyTableGetsCodeOne) {
+    seed(kCity);
+    import(file({Line{.route = "LINHA UNICA"}.text()}));
+    EXPECT_EQ(rows("SELECT ROT_CODIGO, ROT_DESCRICAO FROM ROTAS"),
+              (QList<Row>{{{"ROT_CODIGO", "1"}, {"ROT_DESCRICAO", "LINHA UNICA"}}}));
+    EXPECT_EQ(row("SELECT PRO_TRANSPORTADOR FROM PRODUTORES").value("PRO_TRANSPORTADOR"), "1");
+}
+
+TEST_F(ProducerImportTest, ProducerIsWrittenOnlyWhenOneOfItsSixValuesDiffers) {
+    // 15 matches the line (no route, no location given as 0); 16 has another route.
+    seed(QString(kCity) +
+         "INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) VALUES (5, 'LINHA 5', 0);"
+         "INSERT INTO PRODUTORES (PRO_CLIFOR, PRO_CDPRODUTOR, CLI_RAZAO, PRO_TRANSPORTADOR, "
+         "PRO_ATIVO, PRO_BANCO, PRO_AGENCIA, PRO_ORDEM, PRO_TANQUE, DIG_USUARIO, DIG_ALTERACAO) "
+         "VALUES (15, '1234567890', 'JOSE DA SILVA', 5, '0', 7, '0123', 3, '0', 'OUTRO', 9);"
+         "INSERT INTO PRODUTORES (PRO_CLIFOR, PRO_CDPRODUTOR, CLI_RAZAO, PRO_TRANSPORTADOR, "
+         "PRO_LATITUDE, PRO_LONGITUDE, PRO_ATIVO, PRO_BANCO, PRO_AGENCIA, PRO_CONTABANCO, "
+         "PRO_ORDEM, PRO_FRETE, PRO_INCENTIVO2, PRO_DAP, DIG_USUARIO, DIG_ALTERACAO) VALUES "
+         "(16, '1234567890', 'JOSE DA SILVA', 4, -27.5, -53.25, '0', 7, '0123', '99', 3, 1.5, "
+         "2, 'DAP-1', 'OUTRO', 9);");
+    import(file({Line{.code = "PR15", .location = "", .route = "LINHA 5"}.text(),
+                 Line{.code = "PR16", .route = "LINHA 5"}.text()}));
+
+    EXPECT_EQ(row("SELECT PRO_BANCO, PRO_AGENCIA, PRO_ORDEM, PRO_TANQUE, DIG_USUARIO, "
+                  "DIG_ALTERACAO FROM PRODUTORES WHERE PRO_CLIFOR = 15"),
+              (Row{{"PRO_BANCO", "7"},
+                   {"PRO_AGENCIA", "0123"},
+                   {"PRO_ORDEM", "3"},
+                   {"PRO_TANQUE", "0"},
+                   {"DIG_USUARIO", "OUTRO"},
+                   {"DIG_ALTERACAO", "9"}}));
+    Row changed = row("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = 16");
+    changed.remove("DIG_DATAHORA");
+    changed.remove("PRO_DATAINICIO");
+    Row expected = writtenProducer("5", "0");
+    expected["PRO_CLIFOR"] = "16";
+    expected["PRO_DAP"] = "DAP-1";  // not among the written values: kept
+    expectColumns(changed, expected);
+}
+
+TEST_F(ProducerImportTest, SkippedLinesAndTheirLogLines) {
+    seed(kCity);
+    const QString twelveFields = Line{.code = "PR30"}.text().section(u';', 0, 11);
+    import(file({
+        twelveFields,                                   // no log line
+        Line{.code = "PR31"}.text() + ";",              // fourteen items: no log line
+        "",                                             // empty line
+        Line{.code = "pr32"}.text(),                    // logged, not PR
+        Line{.code = "PR33", .blocked = "SIM"}.text(),  // logged, blocked
+        Line{.code = "PR34", .blocked = "NÃO"}.text(),
+        Line{.code = "", .route = "X"}.text(),   // "|" for the empty code
+        Line{.code = "PR35", .cpf = ""}.text(),  // logged, no CPF
+        Line{.code = "PR36", .cpf = "000.000.000-00"}.text(),
+        Line{.code = "PR37", .city = "Cidade Inexistente"}.text(),
+        Line{.code = "PR38", .name = "Ana O'Brien"}.text(),  // one apostrophe: not 13 items
+        Line{.code = "PR39", .city = "barra do guarit"}.text(),
+    }));
+
+    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});
+    EXPECT_EQ(log(), (QStringList{
+                         "Cod Produtor:pr32 - Bloqueado:NAO",
+                         "Cod Produtor:PR33 - Bloqueado:SIM",
+                         "Cod Produtor:PR34 - Bloqueado:NÃO",
+                         "Cod Produtor:| - Bloqueado:NAO",
+                         "Cod Produtor:PR35 - Bloqueado:NAO",
+                         "Cod Produtor:PR36 - Bloqueado:NAO",
+                         "Cod Produtor:PR37 - Bloqueado:NAO",
+                         "Cadastro não existe - CPF: 12345678901 Código: 37",
+                         "Nome da Cidade Errada: CIDADE INEXISTENTE",
+                         "Cod Produtor:PR39 - Bloqueado:NAO",
+                         "Cadastro não existe - CPF: 12345678901 Código: 39",
+                         "Nome da Cidade Errada: BARRA DO GUARITA",
+                     }));
+    EXPECT_EQ(rows("SELECT CLI_CODIGO, CLI_CIDADE FROM CLI_FOR ORDER BY CLI_CODIGO"),
+              (QList<Row>{{{"CLI_CODIGO", "37"}, {"CLI_CIDADE", kNull}},
+                          {{"CLI_CODIGO", "39"}, {"CLI_CIDADE", kNull}}}));
+    EXPECT_EQ(count("PRODUTORES"), 2);
+    EXPECT_EQ(progress(), 12);
+}
+
+// A line that ends the run, and the error box it shows.
+struct FailingLine {
+    const char* name;
+    Line line;
+    const char* error;  // the error box's text, or for database errors a part of it
+};
+
+void PrintTo(const FailingLine& failing, std::ostream* os) {
+    *os << failing.name;
+}
+
+class ImportFailureTest : public ProducerImportTest,
+                          public ::testing::WithParamInterface<FailingLine> {};
+
+TEST_P(ImportFailureTest, EndsTheRunKeepingWhatWasCommitted) {
+    seed(kCity);
+    import(file({Line{.code = "PR1", .route = "LINHA A"}.text(), GetParam().line.text(),
+                 Line{.code = "PR3"}.text()}));
+
+    const QStringList errors = h.dialogs().errors();
+    ASSERT_EQ(errors.size(), 1);
+    if (QString(GetParam().error).endsWith('.')) {
+        EXPECT_EQ(errors[0], GetParam().error);
+    } else {
+        EXPECT_TRUE(errors[0].contains(GetParam().error)) << errors[0].toStdString();
+    }
+    EXPECT_TRUE(h.dialogs().messages().isEmpty());  // no closing message
+    EXPECT_EQ(h.panel("sStatusBar1", 0), "Linha 1");
+    EXPECT_EQ(progress(), 1);
+    // The first line stays committed; nothing of the failing line or after it is.
+    EXPECT_EQ(rows("SELECT CLI_CODIGO FROM CLI_FOR"), (QList<Row>{{{"CLI_CODIGO", "1"}}}));
+    EXPECT_EQ(rows("SELECT PRO_CLIFOR FROM PRODUTORES"), (QList<Row>{{{"PRO_CLIFOR", "1"}}}));
+    EXPECT_EQ(rows("SELECT ROT_CODIGO FROM ROTAS"), (QList<Row>{{{"ROT_CODIGO", "1"}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ImportFailureTest,
+    ::testing::Values(FailingLine{"CodeWithoutNumber", Line{.code = "PR"},
+                                  "'' is not a valid integer value."},
+                      FailingLine{"CodeWithLetters", Line{.code = "PR15A"},
+                                  "'15A' is not a valid integer value."},
+                      // Read before the CPF test, so a line without CPF fails too.
+                      FailingLine{"CodeOfLineWithoutCpf", Line{.code = "PR2X", .cpf = ""},
+                                  "'2X' is not a valid integer value."},
+                      FailingLine{"Latitude", Line{.code = "PR2", .location = "abc,-53.1"},
+                                  "'abc' is not a valid floating point value."},
+                      FailingLine{"Longitude", Line{.code = "PR2", .location = "-27.1,-53.1.2"},
+                                  "'-53,1,2' is not a valid floating point value."},
+                      // Too long for CLI_RAZAO: the apply fails with the database's text.
+                      FailingLine{"NameOver50", Line{.code = "PR2", .name = QString(51, u'A')},
+                                  "string right truncation"},
+                      FailingLine{"RouteOver50", Line{.code = "PR2", .route = QString(51, u'R')},
+                                  "string right truncation"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProducerImportTest, ApostrophesInCityAndRouteNamesAreComparedAsWritten) {
+    seed(
+        "INSERT INTO CIDADES VALUES (7, 'PINGO D''AGUA D''OESTE', 'MG');"
+        "INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) "
+        "VALUES (4, 'LINHA D''ALVA', 0);");
+    // Two apostrophes in one field keep the line at 13 items; in the last field one is enough.
+    import(file(
+        {Line{.code = "PR1", .state = "MG", .city = "Pingo d'Agua d'Oeste", .route = "LINHA D'ALVA"}
+             .text(),
+         Line{.code = "PR2", .route = "Sanga d'Areia d'Oeste"}.text(),
+         Line{.code = "PR3", .route = "Sanga d'Areia d'Oeste"}.text()}));
+
+    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});  // no "erro PTAB:"
+    EXPECT_FALSE(log().contains("Nome da Cidade Errada: PINGO D'AGUA D'OESTE"));
+    EXPECT_EQ(row("SELECT CLI_CIDADE FROM CLI_FOR WHERE CLI_CODIGO = 1").value("CLI_CIDADE"), "7");
+    EXPECT_EQ(rows("SELECT ROT_CODIGO, ROT_DESCRICAO FROM ROTAS ORDER BY ROT_CODIGO"),
+              (QList<Row>{{{"ROT_CODIGO", "4"}, {"ROT_DESCRICAO", "LINHA D'ALVA"}},
+                          {{"ROT_CODIGO", "5"}, {"ROT_DESCRICAO", "Sanga d'Areia d'Oeste"}}}));
+    EXPECT_EQ(rows("SELECT PRO_TRANSPORTADOR FROM PRODUTORES ORDER BY PRO_CLIFOR"),
+              (QList<Row>{{{"PRO_TRANSPORTADOR", "4"}},
+                          {{"PRO_TRANSPORTADOR", "5"}},
+                          {{"PRO_TRANSPORTADOR", "5"}}}));
+}
+
+TEST_F(ProducerImportTest, FailedRouteDoesNotBreakLaterRouteInserts) {
+    seed(kCity);
+    import(file({Line{.code = "PR1", .route = QString(51, u'R')}.text()}));
+    ASSERT_EQ(h.dialogs().errors().size(), 1);
+    h.dialogs().clear();
+
+    // Same program run, same DTRotas.
+    import(file({Line{.code = "PR2", .route = "LINHA NOVA"}.text(),
+                 Line{.code = "PR3", .route = "OUTRA LINHA"}.text()}));
+    EXPECT_EQ(h.dialogs().boxes(),
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message, kDone}}));
+    EXPECT_EQ(rows("SELECT ROT_CODIGO, ROT_DESCRICAO FROM ROTAS ORDER BY ROT_CODIGO"),
+              (QList<Row>{{{"ROT_CODIGO", "1"}, {"ROT_DESCRICAO", "LINHA NOVA"}},
+                          {{"ROT_CODIGO", "2"}, {"ROT_DESCRICAO", "OUTRA LINHA"}}}));
+    // The failed line's client, applied before its route failed, went in with the next commit.
+    EXPECT_EQ(count("CLI_FOR"), 3);
+    EXPECT_EQ(count("PRODUTORES"), 2);
+}
+
+class ImportEncodingTest : public ProducerImportTest,
+                           public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(ImportEncodingTest, SameRowsWhateverTheEncoding) {
+    importBytes(encode(
+        file({Line{
+            .name = "João da Conceição", .city = "São José do Inhacorá", .route = "Linha São João"}
+                  .text()}),
+        GetParam()));
+    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});
+    EXPECT_EQ(log().value(2), "Nome da Cidade Errada: SãO JOSé DO INHACORá");
+    EXPECT_EQ(row("SELECT CLI_RAZAO FROM CLI_FOR"), (Row{{"CLI_RAZAO", "JOãO DA CONCEIçãO"}}));
+    EXPECT_EQ(row("SELECT ROT_DESCRICAO FROM ROTAS"), (Row{{"ROT_DESCRICAO", "Linha São João"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImportEncodingTest,
+                         ::testing::Values(Encoding::Windows1252, Encoding::Utf8Bom,
+                                           Encoding::Utf16LeBom, Encoding::Utf16BeBom));
+
+TEST_F(ProducerImportTest, EmptyFileIsRefusedWithoutTouchingTheDatabase) {
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\xef\xbb\xbf")}) {
+        h.dialogs().clear();
+        importBytes(bytes);
+        EXPECT_EQ(h.dialogs().boxes(),
+                  (QList<DialogRecorder::Record>{
+                      {DialogRecorder::Kind::Message, "Arquivo inválido. Importação cancelada"}}));
+        EXPECT_TRUE(log().isEmpty());
+        EXPECT_EQ(progress(), 0);
+    }
+    EXPECT_FALSE(h.window().dataModule().TROrvalen.Active());
+}
+
+TEST_F(ProducerImportTest, FileOfOneLineBreakHasOneEmptyLine) {
+    QString panelAtMessage;
+    h.dialogs().onShow = [&](const DialogRecorder::Record& shown) {
+        if (shown.kind == DialogRecorder::Kind::Message) {
+            panelAtMessage = h.panel("sStatusBar1", 0);
+        }
+    };
+    importBytes("\r\n");
+    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});
+    EXPECT_EQ(panelAtMessage, "Linha 0");
+    EXPECT_EQ(h.panel("sStatusBar1", 0), "");
+    EXPECT_TRUE(log().isEmpty());
+    EXPECT_EQ(progress(), 1);
+}
+
+TEST_F(ProducerImportTest, CancellingTheDialogImportsNothing) {
+    seed(kCity);
+    import(file({Line{}.text()}));
+    h.dialogs().clear();
+    h.click("sBitBtn1");  // no answer queued: the dialog is cancelled
+    EXPECT_EQ(h.dialogs().texts(DialogRecorder::Kind::Message),
+              QStringList{"Nenhum arquivo selecionado"});
+    EXPECT_EQ(log().size(), 2);  // only the first run's lines
+}
+
+TEST_F(ProducerImportTest, FileThatCannotBeOpenedEndsTheRunBeforeAnyLine) {
+    open(m_db);
+    h.dialogs().answerOpenFile(h.dir());  // a folder, not a file
+    h.showPage(2);
+    h.click("sBitBtn1");
+    const QStringList errors = h.dialogs().errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Não foi possível abrir o arquivo "))
+        << errors[0].toStdString();
+    EXPECT_TRUE(h.dialogs().messages().isEmpty());
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(ProducerImportTest, WithoutAdministrativeDatabaseEveryLineIsNotHandled) {
+    const QString collection = testdb::createCollectionDatabase(h.dir());
+    h.setLocations(collection, QString());
+    h.show();
+    m_opened = true;
+    import(file({Line{}.text(), Line{}.text() + ";", Line{.code = "PR16"}.text()}));
+    EXPECT_EQ(h.dialogs().messages(),
+              (QStringList{"Arquivo não tratado", "Arquivo não tratado", kDone}));
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(ProducerImportTest, WindowHandlesEventsOnceTheLineNumberIsShown) {
+    seed(kCity);
+    open(m_db);
+    m_opened = true;
+    QString panelSeen;
+    int progressSeen = -1;
+    QTimer::singleShot(0, [&] {
+        panelSeen = h.panel("sStatusBar1", 0);
+        progressSeen = progress();
+    });
+    import(file({Line{}.text(), Line{.code = "PR16"}.text()}));
+    EXPECT_EQ(panelSeen, "Linha 0");
+    EXPECT_EQ(progressSeen, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -357,6 +357,10 @@ class ExportWindow {
     QString configuredFolder() {
         return IniFile(h.configPath()).ReadString("Exportacao", "enderecocoletas", "<none>");
     }
+    // The configuration file's own line, for folders longer than a read returns.
+    bool configHoldsFolderLine(const QString& folder) {
+        return readFile(h.configPath()).contains("enderecocoletas=" + folder.toLatin1() + "\r\n");
+    }
     QStringList possibleFileNames() const { return possibleNames(m_before, m_after); }
 
     WindowHarness h;
@@ -394,9 +398,160 @@ TEST_P(ExportScenario, FileAndMemoHoldExactlyTheRecords) {
               (QList<DialogRecorder::Record>{
                   {DialogRecorder::Kind::Message, "Arquivo " + file + "\rgerado com sucesso!"}}));
     EXPECT_EQ(w.configuredFolder(), w.folder());
+    if (s.source == Source::Administrative) {
+        EXPECT_FALSE(w.h.window().dataModule().QExportaColetasADM.Active());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Export, ExportScenario, ::testing::ValuesIn(scenarios()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+const QString kNoConnection = QStringLiteral("Sem conexão a base de dados");
+const QString kNoFolder =
+    QStringLiteral("Diretório informado não existe.") + "\r" + "Exportação não será realizada.";
+
+// A run whose connection is closed touches nothing: no memo line, no configuration write, no
+// file; and a configured administrative database is never replaced by the collection one.
+TEST(ExportRefusal, ChosenConnectionClosed) {
+    for (Source source : {Source::Collection, Source::Administrative}) {
+        SCOPED_TRACE(source == Source::Collection ? "collection" : "administrative");
+        ExportWindow w(source, kCollectionLoads, kAdminUnloadings);
+        w.setDates("05/03/2024", "06/03/2024");
+        ASSERT_FALSE(w.gerar().isEmpty());
+        const QStringList before = w.memo();
+        QFile::remove(QDir(w.folder()).filePath(folderEntries(w.folder()).front()));
+        w.h.dialogs().clear();
+
+        DataModule& db = w.h.window().dataModule();
+        (source == Source::Collection ? db.BaseDadosColeta : db.BaseOrvalen).Close();
+        ASSERT_EQ(db.BaseDadosColeta.Connected(), source == Source::Administrative);
+        const QString other = w.h.path("outra");
+        QDir().mkpath(other);
+        w.h.find<QLineEdit>("pastaArquivoColetas")->setText(other);
+
+        w.gerar();
+        w.gerar();
+        EXPECT_EQ(w.h.dialogs().messages(), (QStringList{kNoConnection, kNoConnection}));
+        EXPECT_TRUE(w.h.dialogs().errors().isEmpty());
+        EXPECT_EQ(w.memo(), before);
+        EXPECT_EQ(w.configuredFolder(), w.folder());
+        EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
+        EXPECT_TRUE(folderEntries(other).isEmpty());
+    }
+}
+
+// Each refusal adds the file name it would have used to what the memo held, and nothing else
+// happens: no configuration write, no file.
+TEST(ExportRefusal, FolderMissingEmptyOrARegularFile) {
+    ExportWindow w(Source::Collection, kCollectionLoads, "");
+    w.setDates("05/03/2024", "06/03/2024");
+    ASSERT_FALSE(w.gerar().isEmpty());
+    const QStringList before = w.memo();
+    w.h.dialogs().clear();
+    QFile plain(w.h.path("arquivo.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    QStringList expectedMemo = before;
+    const QStringList folders{"", w.h.path("nao-existe"), plain.fileName(), plain.fileName()};
+    for (const QString& folder : folders) {
+        w.h.find<QLineEdit>("pastaArquivoColetas")->setText(folder);
+        const QDateTime from = QDateTime::currentDateTime();
+        w.gerar();
+        const QStringList memo = w.memo();
+        ASSERT_EQ(memo.size(), expectedMemo.size() + 1) << folder.toStdString();
+        const QString added = memo.back() + ".csv";
+        EXPECT_TRUE(possibleNames(from, QDateTime::currentDateTime()).contains(added))
+            << added.toStdString();
+        expectedMemo << memo.back();
+        EXPECT_EQ(memo, expectedMemo);
+    }
+    EXPECT_EQ(w.h.dialogs().messages(), QStringList(folders.size(), kNoFolder));
+    EXPECT_TRUE(w.h.dialogs().errors().isEmpty());
+    EXPECT_EQ(w.configuredFolder(), w.folder());
+    EXPECT_EQ(folderEntries(w.folder()).size(), 1);
+}
+
+// A folder reached through a symbolic link is a folder; one typed with its separator at the
+// end gets no second one.
+TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
+    ExportWindow w(Source::Collection, "", "");
+    w.setDates("05/03/2024", "06/03/2024");
+    const QString link = w.h.path("atalho");
+    ASSERT_TRUE(QFile::link(w.folder(), link));
+    w.h.find<QLineEdit>("pastaArquivoColetas")->setText(link + "/");
+
+    const QString file = w.gerar();
+    ASSERT_FALSE(file.isEmpty());
+    const QString shownPath = link + "/" + QFileInfo(file).fileName();
+    EXPECT_EQ(w.h.dialogs().messages(),
+              QStringList{"Arquivo " + shownPath + "\rgerado com sucesso!"});
+    EXPECT_EQ(readFile(file), QByteArray("'Z';'0';'0'\r\n"));
+    EXPECT_EQ(w.configuredFolder(), link + "/");
+}
+
+// A folder that exists but cannot take the file: the error box, every line in the memo, the
+// folder already in the configuration, and no file of any name left in it.
+TEST(ExportFailure, FolderThatCannotTakeTheFile) {
+    enum Kind { NameTakenByFolders, PathTooLong };
+    for (Kind kind : {NameTakenByFolders, PathTooLong}) {
+        SCOPED_TRACE(kind == NameTakenByFolders ? "name taken" : "path too long");
+        ExportWindow w(Source::Collection, kCollectionLoads, "");
+        w.setDates("05/03/2024", "06/03/2024");
+        QString folder = w.folder();
+        if (kind == NameTakenByFolders) {
+            // Every name the run can choose in the next minute is already a folder.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const QString& name : possibleNames(now.addSecs(-1), now.addSecs(60))) {
+                ASSERT_TRUE(QDir(folder).mkdir(name));
+            }
+        } else {
+            // The folder itself is within the system's limit of 4096 bytes for a path; the
+            // file's path inside it is not.
+            constexpr qsizetype kLength = 4080;
+            while (folder.size() < kLength) {
+                const qsizetype part = std::min<qsizetype>(200, kLength - folder.size() - 1);
+                folder += "/" + QString(part, u'p');
+                ASSERT_TRUE(QDir().mkdir(folder)) << folder.size();
+            }
+            w.h.find<QLineEdit>("pastaArquivoColetas")->setText(folder);
+        }
+        const QStringList entriesBefore = folderEntries(folder);
+
+        w.gerar();
+        const QStringList errors = w.h.dialogs().errors();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains(QDir::toNativeSeparators(folder)))
+            << errors.front().left(200).toStdString();
+        EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
+        EXPECT_EQ(folderEntries(folder), entriesBefore);
+        EXPECT_TRUE(w.configHoldsFolderLine(folder));
+        QStringList expectedMemo;
+        for (const QByteArray& line : collectionLoadsLines()) {
+            expectedMemo << QString::fromLatin1(line);
+        }
+        EXPECT_EQ(shown(w.memo()), shown(expectedMemo));
+    }
+}
+
+// The folder is remembered before any data is read; when that write fails the run ends there
+// with the error, and no data is read and no file made.
+TEST(ExportFailure, ConfigurationCannotBeWritten) {
+    ExportWindow w(Source::Collection, kCollectionLoads, "");
+    w.setDates("05/03/2024", "06/03/2024");
+    ASSERT_TRUE(QFile::remove(w.h.configPath()));
+    ASSERT_TRUE(QDir().mkdir(w.h.configPath()));
+
+    w.gerar();
+    EXPECT_EQ(
+        w.h.dialogs().errors(),
+        QStringList{"Unable to write to " + QDir::toNativeSeparators(w.h.configPath()) + "."});
+    EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
+    const QStringList memo = w.memo();
+    ASSERT_EQ(memo.size(), 1);
+    EXPECT_TRUE(memo.front().startsWith("coletas"));
+    EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
+    EXPECT_FALSE(w.h.window().dataModule().QExportaColetas.Active());
+}
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "app/StatusBar.h"
 #include "config/IniFile.h"
 
-WindowHarness::WindowHarness() : m_configPath(m_dir.filePath("rezeziruvi.ini")) {
+WindowHarness::WindowHarness(const QString& configName) : m_configPath(m_dir.filePath(configName)) {
     if (!m_dir.isValid()) {
         throw std::runtime_error("cannot make a temporary folder");
     }

@@ -28,7 +28,9 @@
 // the folder, so an embedded database made in dir() can be checked by isql after close().
 class WindowHarness {
   public:
-    WindowHarness();
+    // configName: the configuration file's path relative to dir(); a test of an unwritable
+    // file can pass a path through a regular file it made there.
+    explicit WindowHarness(const QString& configName = QStringLiteral("rezeziruvi.ini"));
     ~WindowHarness();
     WindowHarness(const WindowHarness&) = delete;
     WindowHarness& operator=(const WindowHarness&) = delete;
@@ -37,7 +39,7 @@ class WindowHarness {
     QString dir() const { return m_dir.path(); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    // The configuration file the window reads and writes (dir()/rezeziruvi.ini; it does not
+    // The configuration file the window reads and writes (dir()/configName; it does not
     // exist until something writes it).
     const QString& configPath() const { return m_configPath; }
     void setConfig(const QString& section, const QString& key, const QString& value);

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+#include <QDate>
+#include <QFileInfo>
+
+#include "AppTestSupport.h"
+#include "TestDatabases.h"
+#include "app/DateEdit.h"
+#include "app/DirectoryEdit.h"
+#include "config/IniFile.h"
+
+namespace {
+
+using Kind = DialogRecorder::Kind;
+using Record = DialogRecorder::Record;
+
+enum class Loc { Empty, Opens, Missing, ThroughFile };
+
+struct StartupCase {
+    const char* name;
+    Loc collection;
+    Loc admin;
+    QStringList tabs;
+    QString page;
+};
+
+void PrintTo(const StartupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StartupTable : public ::testing::TestWithParam<StartupCase> {
+  protected:
+    QString location(Loc loc, bool admin) {
+        switch (loc) {
+            case Loc::Empty:
+                return {};
+            case Loc::Opens:
+                return admin ? testdb::createAdminDatabase(h.dir())
+                             : testdb::createCollectionDatabase(h.dir());
+            case Loc::Missing:
+                return h.path(admin ? "missing-orvalen.fdb" : "missing-coleta.fdb");
+            case Loc::ThroughFile:
+                return pathThroughFile(h, admin ? "orvalen.fdb" : "coleta.fdb");
+        }
+        return {};
+    }
+
+    WindowHarness h;
+};
+
+TEST_P(StartupTable, FirstShowReachesTheStateOfItsOutcome) {
+    const StartupCase& c = GetParam();
+    const QString collection = location(c.collection, false);
+    const QString admin = location(c.admin, true);
+    const bool noConfig = c.collection == Loc::Empty && c.admin == Loc::Empty;
+    if (!noConfig) {
+        h.setLocations(collection, admin);
+        h.setConfig("Exportacao", "enderecocoletas", h.dir());
+    }
+    QList<Record> expected;
+    if (c.collection == Loc::Missing || c.collection == Loc::ThroughFile) {
+        expected << Record{Kind::Message, collectionFailure(collection)};
+    }
+    if (c.admin == Loc::Missing || c.admin == Loc::ThroughFile) {
+        expected << Record{Kind::Message, adminFailure(admin)};
+    }
+
+    TForm1& w = h.show();
+
+    EXPECT_EQ(h.dialogs().records(), expected);
+    EXPECT_EQ(visibleTabs(h), c.tabs);
+    EXPECT_EQ(shownPage(h), c.page);
+    EXPECT_EQ(h.panel("sStatusBar2", 0),
+              c.collection == Loc::Opens ? "Base de dados: " + collection : kNotConnected);
+    EXPECT_EQ(h.panel("sStatusBar2", 1),
+              c.admin == Loc::Opens ? "Base de dados Adm: " + admin : QString());
+    EXPECT_EQ(w.dataModule().BaseDadosColeta.Connected(), c.collection == Loc::Opens);
+    EXPECT_EQ(w.dataModule().BaseOrvalen.Connected(), c.admin == Loc::Opens);
+
+    EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), collection);
+    EXPECT_EQ(h.find<QLineEdit>("edtBaseOrvalen")->text(), admin);
+    EXPECT_EQ(h.find<DirectoryEdit>("pastaArquivoColetas")->text(), noConfig ? QString() : h.dir());
+    EXPECT_EQ(h.find<DateEdit>("sDateEdit1")->date(), QDate::currentDate());
+    EXPECT_EQ(h.find<DateEdit>("sDateEdit2")->date(), QDate::currentDate());
+    // Reading never creates the file.
+    EXPECT_EQ(QFileInfo::exists(h.configPath()), !noConfig);
+}
+
+const QStringList kReduced{kFaturamentos, kConexao};
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, StartupTable,
+    ::testing::Values(
+        StartupCase{"NoConfiguration", Loc::Empty, Loc::Empty, kReduced, kConexao},
+        StartupCase{"CollectionOpens",
+                    Loc::Opens,
+                    Loc::Empty,
+                    {kColetas, kFaturamentos, kCadastros, kConexao},
+                    kColetas},
+        StartupCase{"CollectionFails", Loc::Missing, Loc::Empty, kReduced, kConexao},
+        StartupCase{"AdminOpens", Loc::Empty, Loc::Opens, kAllTabs, kColetas},
+        StartupCase{"BothOpen", Loc::Opens, Loc::Opens, kAllTabs, kColetas},
+        StartupCase{"CollectionFailsAdminOpens", Loc::ThroughFile, Loc::Opens, kAllTabs, kColetas},
+        StartupCase{"CollectionOpensAdminFails", Loc::Opens, Loc::Missing, kAllTabs, kColetas},
+        StartupCase{"BothFail", Loc::Missing, Loc::ThroughFile, kReduced, kConexao}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Runs of the sequence started by "Gravar Configuração" after a first start.
+class StartupRerun : public ::testing::Test {
+  protected:
+    void startWith(const QString& collection, const QString& admin) {
+        h.setLocations(collection, admin);
+        h.show();
+        h.dialogs().clear();
+    }
+
+    void save() {
+        h.showPage(4);
+        h.click("sButton1");
+    }
+
+    DataModule& db() { return h.window().dataModule(); }
+
+    WindowHarness h;
+};
+
+TEST_F(StartupRerun, AdminLocationThatNowFailsKeepsPanelOneAndClosesTheConnection) {
+    const QString collection = testdb::createCollectionDatabase(h.dir());
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    startWith(collection, admin);
+    const QString broken = h.path("gone/orvalen.fdb");
+    h.find<QLineEdit>("edtBaseOrvalen")->setText(broken);
+
+    save();
+
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Message, kSaved}, {Kind::Message, adminFailure(broken)}}));
+    EXPECT_EQ(h.panel("sStatusBar2", 1), "Base de dados Adm: " + admin);
+    EXPECT_EQ(h.panel("sStatusBar2", 0), "Base de dados: " + collection);
+    EXPECT_FALSE(db().BaseOrvalen.Connected());
+    EXPECT_TRUE(db().BaseDadosColeta.Connected());
+    EXPECT_EQ(visibleTabs(h), kAllTabs);
+    EXPECT_EQ(shownPage(h), kColetas);
+    EXPECT_EQ(IniFile(h.configPath()).ReadString("BaseDadosOrvalen", "endereco", {}), broken);
+}
+
+TEST_F(StartupRerun, CollectionLocationThatNowFailsResetsPanelZero) {
+    const QString collection = testdb::createCollectionDatabase(h.dir());
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    startWith(collection, admin);
+    const QString broken = pathThroughFile(h, "coleta.fdb");
+    h.find<QLineEdit>("edtBaseDados")->setText(broken);
+
+    save();
+
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Message, kSaved}, {Kind::Message, collectionFailure(broken)}}));
+    EXPECT_EQ(h.panel("sStatusBar2", 0), kNotConnected);
+    EXPECT_EQ(h.panel("sStatusBar2", 1), "Base de dados Adm: " + admin);
+    EXPECT_FALSE(db().BaseDadosColeta.Connected());
+    EXPECT_TRUE(db().BaseOrvalen.Connected());
+    EXPECT_EQ(visibleTabs(h), kAllTabs);
+}
+
+TEST_F(StartupRerun, EmptiedCollectionLocationLeavesItsConnectionOpenButHidesThePages) {
+    const QString collection = testdb::createCollectionDatabase(h.dir());
+    startWith(collection, {});
+    h.find<QLineEdit>("edtBaseDados")->clear();
+
+    save();
+
+    EXPECT_EQ(h.dialogs().records(), (QList<Record>{{Kind::Message, kSaved}}));
+    EXPECT_TRUE(db().BaseDadosColeta.Connected());
+    EXPECT_EQ(db().BaseDadosColeta.DatabaseName(), collection);
+    EXPECT_EQ(h.panel("sStatusBar2", 0), kNotConnected);
+    EXPECT_EQ(visibleTabs(h), (QStringList{kFaturamentos, kConexao}));
+    EXPECT_EQ(shownPage(h), kConexao);
+    EXPECT_TRUE(QFileInfo::exists(h.configPath()));
+    EXPECT_EQ(IniFile(h.configPath()).ReadString("BaseDados", "endereco", "unset"), "");
+}
+
+TEST_F(StartupRerun, ReconnectionMovesFromConexaoToColetas) {
+    startWith(h.path("not-yet.fdb"), {});
+    ASSERT_EQ(shownPage(h), kConexao);
+    const QString collection = testdb::createCollectionDatabase(h.dir());
+    h.type("edtBaseDados", collection);
+
+    save();
+
+    EXPECT_EQ(h.dialogs().records(), (QList<Record>{{Kind::Message, kSaved}}));
+    EXPECT_EQ(shownPage(h), kColetas);
+    EXPECT_EQ(visibleTabs(h), (QStringList{kColetas, kFaturamentos, kCadastros, kConexao}));
+    EXPECT_EQ(h.panel("sStatusBar2", 0), "Base de dados: " + collection);
+    EXPECT_EQ(h.panel("sStatusBar2", 1), "");
+}
+
+TEST_F(StartupRerun, SaveResetsTheDatesAndReloadsTheExportFolder) {
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    h.setConfig("Exportacao", "enderecocoletas", h.dir());
+    startWith({}, admin);
+    h.find<DateEdit>("sDateEdit1")->setDate(QDate(2020, 1, 31));
+    h.find<DateEdit>("sDateEdit2")->clearDate();
+    h.find<DirectoryEdit>("pastaArquivoColetas")->setText(h.path("typed but never used"));
+
+    save();
+
+    EXPECT_EQ(h.find<DateEdit>("sDateEdit1")->date(), QDate::currentDate());
+    EXPECT_EQ(h.find<DateEdit>("sDateEdit2")->date(), QDate::currentDate());
+    EXPECT_EQ(h.find<DirectoryEdit>("pastaArquivoColetas")->text(), h.dir());
+    // Saving unchanged values still reconnects.
+    EXPECT_TRUE(db().BaseOrvalen.Connected());
+    EXPECT_EQ(IniFile(h.configPath()).ReadString("Exportacao", "enderecocoletas", {}), h.dir());
+}
+
+// The save cannot write its file: the standard error box, no confirmation, no reconnection,
+// the typed texts stay.
+TEST_F(StartupRerun, ConfigurationPathTakenByAFolder) {
+    const QString collection = testdb::createCollectionDatabase(h.dir());
+    startWith(collection, {});
+    ASSERT_TRUE(QFile::remove(h.configPath()));
+    ASSERT_TRUE(QDir().mkdir(h.configPath()));
+    h.find<QLineEdit>("edtBaseDados")->setText(h.path("other.fdb"));
+    h.find<QLineEdit>("edtBaseOrvalen")->setText(h.path("adm.fdb"));
+
+    save();
+
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Error, "Unable to write to " + h.configPath() + "."}}));
+    EXPECT_TRUE(db().BaseDadosColeta.Connected());
+    EXPECT_EQ(db().BaseDadosColeta.DatabaseName(), collection);
+    EXPECT_FALSE(db().BaseOrvalen.Connected());
+    EXPECT_EQ(h.panel("sStatusBar2", 0), "Base de dados: " + collection);
+    EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), h.path("other.fdb"));
+    EXPECT_EQ(h.find<QLineEdit>("edtBaseOrvalen")->text(), h.path("adm.fdb"));
+}
+
+TEST(StartupSave, ConfigurationPathThroughARegularFile) {
+    WindowHarness h("plain.txt/rezeziruvi.ini");
+    pathThroughFile(h, "x");
+    h.show();
+    ASSERT_TRUE(h.dialogs().records().isEmpty());
+    h.find<QLineEdit>("edtBaseDados")->setText(h.path("coleta.fdb"));
+
+    h.click("sButton1");
+
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Error, "Unable to write to " + h.configPath() + "."}}));
+    EXPECT_EQ(h.panel("sStatusBar2", 0), kNotConnected);
+    EXPECT_FALSE(h.window().dataModule().BaseDadosColeta.Connected());
+    EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), h.path("coleta.fdb"));
+}
+
+}  // namespace

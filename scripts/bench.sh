@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised) and runs each; every one ends with its RESULT line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTEGRACAO_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)"
+
+export QT_QPA_PLATFORM=offscreen
+for bench in fetch import export; do
+    exe="build-bench/bench/$bench/${bench}_bench"
+    if [ -x "$exe" ]; then
+        echo "== ${bench}_bench"
+        "$exe"
+    fi
+done

@@ -1,10 +1,10 @@
 #include "app/DateEdit.h"
 
-#include <QAction>
 #include <QCalendarWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QToolButton>
 
 namespace {
 
@@ -33,9 +33,17 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
     // Day, month and year digits, separators kept in the text, blanks as spaces.
     setInputMask(QStringLiteral("00/00/0000; "));
     setMaxLength(10);
-    QAction* drop = addAction(calendarIcon(), QLineEdit::TrailingPosition);
-    drop->setToolTip(tr("Calendário"));
-    connect(drop, &QAction::triggered, this, &DateEdit::dropDown);
+    // A slim button of our own rather than a line edit action, whose wider slot would leave
+    // too little room for the ten characters of a date in an 86 pixel edit.
+    m_button = new QToolButton(this);
+    m_button->setIcon(calendarIcon());
+    m_button->setIconSize(QSize(12, 12));
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setAutoRaise(true);
+    m_button->setToolTip(tr("Calendário"));
+    connect(m_button, &QToolButton::clicked, this, &DateEdit::dropDown);
+    setTextMargins(0, 0, kButtonWidth, 0);
     showDate();
 }
 
@@ -64,6 +72,13 @@ void DateEdit::checkText() {
         }
     }
     showDate();
+}
+
+void DateEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    m_button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth,
+                          height() - 2 * frame);
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 class QCalendarWidget;
+class QToolButton;
 
 // A masked day/month/year edit with a drop-down calendar. It holds one date or none; no date
 // reads as 30/12/1899, the zero of the dairy's date values. The text is checked when the
@@ -29,11 +30,15 @@ class DateEdit : public QLineEdit {
 
   protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void dropDown();
     void showDate();
 
+    static constexpr int kButtonWidth = 17;
+
     QDate m_date;
+    QToolButton* m_button = nullptr;
     QCalendarWidget* m_calendar = nullptr;
 };

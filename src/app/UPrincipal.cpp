@@ -31,7 +31,12 @@ TForm1::TForm1(QString configPath, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()), m_configPath(std::move(configPath)) {
     m_ui->setupUi(this);
 
-    // Tahoma where it is installed, otherwise the closest sans face at the same size.
+    // Tahoma where it is installed, otherwise the closest sans face at the same size: the
+    // faces with Arial's widths first, then the narrow DejaVu, the plain one last.
+    QFont::insertSubstitutions(
+        QStringLiteral("Tahoma"),
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+         QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     QFont face = font();
     face.setStyleHint(QFont::SansSerif);
     setFont(face);

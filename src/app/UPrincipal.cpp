@@ -260,7 +260,9 @@ void TForm1::setImportStatus(int panel, const QString& text) {
 }
 
 void TForm1::setImportProgressRange(int minimum, int maximum) {
-    m_ui->sProgressBar1->setRange(minimum, maximum);
+    // An empty range would turn the bar into a busy indicator that runs on after an empty
+    // file; a range of one step shows the same empty bar and stays still.
+    m_ui->sProgressBar1->setRange(minimum, qMax(maximum, minimum + 1));
 }
 
 void TForm1::setImportProgressPosition(int position) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -316,6 +317,69 @@ TEST_F(RunInProgress, ClosingTheWindowWaitsForTheEndOfTheRun) {
     EXPECT_TRUE(h.window().isVisible());
     EXPECT_EQ(h.dialogs().messages(), QStringList{"Arquivo processado com suceso!"});
     EXPECT_TRUE(h.window().close());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExportInProgress, ClicksOnGerarAndImportarDuringTheExportAreIgnored) {
+    WindowHarness h;
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    QString script =
+        "INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) VALUES (1, 'LINHA 1', 0);\n"
+        "INSERT INTO DESCARGAS (DES_CODIGO, DES_DATA, DES_ROTA, DIG_ALTERACAO)"
+        " VALUES (10, CURRENT_DATE, 1, 0);\n";
+    for (int code = 1; code <= 3; ++code) {
+        script += QString(
+                      "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, DIG_ALTERACAO)"
+                      " VALUES (%1, 'PRODUTOR %1', 0);\n"
+                      "INSERT INTO COLETA (COL_FILIAL, COL_SEQU, COL_DATA, COL_CDPRODUTOR,"
+                      " COL_QTDE, COL_DESCARGA) VALUES (1, %1, CURRENT_DATE, %1, 100, 10);\n")
+                      .arg(code);
+    }
+    testdb::runIsql(admin, script + "COMMIT;\n");
+    QDir(h.dir()).mkdir("saida");
+    h.setLocations({}, admin);
+    h.setConfig("Exportacao", "enderecocoletas", h.path("saida"));
+    TForm1& w = h.show();
+    h.showPage(0);
+
+    int nestedClicks = 0;
+    QTimer::singleShot(0, &w, [&] {
+        EXPECT_TRUE(w.busy());
+        h.click("sBitBtn2");
+        h.showPage(2);
+        h.click("sBitBtn1");
+        h.showPage(0);
+        ++nestedClicks;
+    });
+    h.click("sBitBtn2");
+
+    EXPECT_EQ(nestedClicks, 1);
+    const QStringList files = QDir(h.path("saida")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Message, "Arquivo " + h.path("saida/" + files[0]) +
+                                                 "\rgerado com sucesso!"}}));
+    // One load record, three collection records, the closing record.
+    EXPECT_EQ(h.memoLines("sMemo2").size(), 5);
+}
+
+TEST(ImportProgress, AnEmptyFileLeavesTheBarStill) {
+    WindowHarness h;
+    h.setLocations({}, testdb::createAdminDatabase(h.dir()));
+    QFile(h.path("vazio.csv")).open(QIODevice::WriteOnly);
+    h.show();
+    h.showPage(2);
+    h.dialogs().answerOpenFile(h.path("vazio.csv"));
+
+    h.click("sBitBtn1");
+
+    EXPECT_EQ(h.dialogs().messages(), QStringList{"Arquivo inválido. Importação cancelada"});
+    auto* bar = h.find<QProgressBar>("sProgressBar1");
+    EXPECT_LT(bar->minimum(), bar->maximum());  // equal bounds would animate as "busy"
+    EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 }  // namespace

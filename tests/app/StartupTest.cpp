@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include "AppTestSupport.h"

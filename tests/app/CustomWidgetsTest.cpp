@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <csignal>
 
 #include "AppTestSupport.h"
 #include "DialogRecorder.h"
@@ -9,6 +10,7 @@
 #include "app/DirectoryEdit.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
+#include "app/StopSignals.h"
 
 namespace {
 
@@ -192,6 +194,23 @@ TEST(PageControl, APageWithoutItsTabCannotBeShown) {
     pages.showPage(1);
     EXPECT_EQ(pages.currentIndex(), 1);
     EXPECT_EQ(pages.visibleTabs(), (QList<int>{0, 1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StopSignals, EachSignalArrivesThroughTheEventLoop) {
+    StopSignals::block();
+    StopSignals stops;
+    QList<int> seen;
+    QObject::connect(&stops, &StopSignals::stopRequested, [&seen](int s) { seen << s; });
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+        // Thread-directed, so the blocked main thread holds it for the signalfd.
+        ASSERT_EQ(raise(s), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(s); }));
+    }
+    EXPECT_EQ(seen, (QList<int>{SIGTERM, SIGINT, SIGHUP}));
 }
 
 }  // namespace

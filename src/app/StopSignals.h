@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGINT, SIGTERM and SIGHUP end the program through its event loop, so that closing the
+// window commits what the connections hold. The client library installs handlers of its own
+// for these signals that only tear the attachments down and leave the program running; with
+// the signals blocked in every thread and read from a signalfd, they never reach it.
+class StopSignals : public QObject {
+    Q_OBJECT
+
+  public:
+    // Blocks the signals in the calling thread; threads started afterwards inherit the mask,
+    // so call it first thing in main, before anything starts a thread.
+    static void block();
+
+    // Reports each blocked signal that arrives as stopRequested. block() must have run.
+    explicit StopSignals(QObject* parent = nullptr);
+    ~StopSignals() override;
+
+  signals:
+    void stopRequested(int signal);
+
+  private:
+    void readSignals();
+
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+};

@@ -251,3 +251,56 @@ TEST(StartupSave, ConfigurationPathThroughARegularFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows the import sent but did not commit yet, as a failed line leaves them.
+void insertUncommittedRoute(DataModule& db) {
+    EditableDataSet& rotas = db.DTRotas;
+    rotas.Open();
+    rotas.Insert();
+    rotas.FieldByName("ROT_CODIGO").setAsInteger(77);
+    rotas.FieldByName("ROT_DESCRICAO").setAsString("PENDENTE");
+    rotas.FieldByName("DIG_ALTERACAO").setAsInteger(0);
+    rotas.Post();
+    rotas.ApplyUpdates();
+}
+
+// Whether another attachment sees the route, i.e. whether it was committed.
+bool routeCommitted(const QString& admin) {
+    DataModule other;
+    other.BaseOrvalen.setDatabaseName(admin);
+    other.QConsulta.SQL().Add("SELECT COUNT(*) FROM ROTAS WHERE ROT_CODIGO = 77");
+    other.QConsulta.Open();
+    return other.QConsulta.Fields(0).AsInteger() == 1;
+}
+
+TEST_F(StartupRerun, ReconnectingCommitsWhatTheAdminTransactionHoldsEvenWhenTheReopenFails) {
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    startWith({}, admin);
+    insertUncommittedRoute(db());
+    ASSERT_FALSE(routeCommitted(admin));
+    h.find<QLineEdit>("edtBaseOrvalen")->setText(h.path("missing.fdb"));
+
+    save();
+
+    EXPECT_FALSE(db().BaseOrvalen.Connected());
+    EXPECT_TRUE(routeCommitted(admin));
+}
+
+TEST_F(StartupRerun, AnEmptiedAdminLocationLeavesItsTransactionAlone) {
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    startWith({}, admin);
+    insertUncommittedRoute(db());
+    h.find<QLineEdit>("edtBaseOrvalen")->clear();
+
+    save();
+
+    EXPECT_TRUE(db().BaseOrvalen.Connected());
+    EXPECT_TRUE(db().TROrvalen.Active());
+    EXPECT_FALSE(routeCommitted(admin));
+    h.close();
+    EXPECT_TRUE(routeCommitted(admin));
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The whole collections export, as "Gerar" runs it in the real window (offscreen), over
+// 100,000 and 200,000 collection rows of the collection database, file written; isql-fb
+// prints the same statement into /dev/null for comparison.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "BenchSupport.h"
+#include "app/DateEdit.h"
+#include "app/Dialogs.h"
+#include "app/UPrincipal.h"
+#include "config/IniFile.h"
+#include "db/FbClient.h"
+#include "export/CollectionsExport.h"
+
+namespace {
+
+int kLoads = 20000;  // --loads N for a smaller run while looking into a slowdown
+constexpr int kPerLoad = 10;
+
+// Loads 1..10000 in January 2024, 10001..20000 in February; ten collections each, one in
+// eleven producers known under another system's key.
+QString populateScript() {
+    return QString(R"(
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+DECLARE J INTEGER;
+DECLARE D DATE;
+BEGIN
+  WHILE (I <= 2000) DO BEGIN
+    INSERT INTO PRODUTORES (PRO_CLIFOR, CLI_RAZAO, PRO_LATITUDE, PRO_LONGITUDE, PRO_ENDERECO,
+      PRO_ROTA, ID_OUTROSISTEMA)
+    VALUES (:I, 'PRODUTOR ' || :I, -27.1 - :I / 10000.0, -52.3, 'LINHA ' || :I, MOD(:I, 50) + 1,
+      IIF(MOD(:I, 11) = 0, 'EXT' || :I, NULL));
+    I = I + 1;
+  END
+  I = 1;
+  WHILE (I <= 50) DO BEGIN
+    INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO) VALUES (:I, 'ROTA ' || :I);
+    I = I + 1;
+  END
+  I = 1;
+  WHILE (I <= %1) DO BEGIN
+    D = DATEADD(IIF(:I <= %1 / 2, MOD(:I, 31), 31 + MOD(:I, 29)) DAY TO DATE '2024-01-01');
+    INSERT INTO CARGAS (CAR_CODIGO, CAR_DATA, CAR_DATAHORAINICIO, CAR_DATAHORAFIM,
+      CAR_TOTALCARGA, CAR_ROTA, CAR_NUMEROCOLETAS, CAR_DESCARGAHORAINICIO, CAR_DESCARGAHORAFIM,
+      CAR_GORDURA, CAR_ACIDEZ, CAR_DENSIDADE, CAR_SECO, CAR_TEMPERATURA, CAR_CRIOSCOPIA,
+      CAR_TOTALDESCARREGADO, CAR_PLACA, CAR_ANTIBIOTICO, CAR_ALIZAROL, CAR_OBSERVACAO,
+      CAR_FRETEIRO, CAR_DATAHORACONFIRMACAO, CAR_KMINICIAL, CAR_KMFINAL, CAR_ALCOOL)
+    VALUES (:I, :D, DATEADD(21600 + :I SECOND TO CAST(:D AS TIMESTAMP)),
+      DATEADD(34200 + :I SECOND TO CAST(:D AS TIMESTAMP)), 4500 + :I / 4.0, MOD(:I, 50) + 1, %2,
+      '09:40:00', '10:05:00', 3.85, 0.16, 1.031, 12.5, 4.5, '-0,531', 4490 + :I / 4.0,
+      'IJK1234', '1', '0', 'sem ocorrencias; tanque ' || :I, 'TRANSPORTES ' || MOD(:I, 7),
+      DATEADD(39600 SECOND TO CAST(:D AS TIMESTAMP)), 100000 + :I, 100180 + :I, 78);
+    J = 1;
+    WHILE (J <= %2) DO BEGIN
+      INSERT INTO COLETAS (CAR_CODIGO, COL_SEQU, COL_PRODUTOR, COL_LATITUDE, COL_LONGITUDE,
+        COL_DATAHORA, COL_QTDE, COL_USUARIO, COL_CANCELADA, COL_EXPORTADO, PRO_LATITUDE,
+        PRO_LONGITUDE, COL_TANQUE, COL_TESTEACIDEZ, COL_TEMPERATURA, COL_AMOSTRA)
+      VALUES (:I, (:I - 1) * %2 + :J, MOD(:I * 7 + :J, 2000) + 1, -27.123456, -52.654321,
+        DATEADD(21600 + :J * 600 SECOND TO CAST(:D AS TIMESTAMP)), 150.5 + :J, 'COLETOR', 'N',
+        'N', -27.1, -52.3, MOD(:J, 3), IIF(MOD(:J, 2) = 0, 'S', 'N'), 4.2,
+        'AM' || ((:I - 1) * %2 + :J));
+      J = J + 1;
+    END
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+)")
+        .arg(kLoads)
+        .arg(kPerLoad);
+}
+
+// The success box would wait for a click: answer every box at once, and keep errors to show.
+class SilentDialogs : public Dialogs {
+  public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    void error(QWidget*, const QString& text) override { errors << text; }
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&) override { return {}; }
+    QStringList messages;
+    QStringList errors;
+};
+
+// The run without the window: the memo is a list of lines. Shows how much of the time is the
+// export's own and how much the window's.
+class PlainView : public ExportView {
+  public:
+    QString folder;
+    QDate from, to;
+    QStringList lines;
+    QString message;
+    QString adminDatabaseLocation() const override { return {}; }
+    QString exportFolder() const override { return folder; }
+    QDate startDate() const override { return from; }
+    QDate endDate() const override { return to; }
+    void appendExportLine(const QString& line) override { lines << line; }
+    void clearExportLines() override { lines.clear(); }
+    QStringList exportLines() const override { return lines; }
+    void showMessage(const QString& text) override { message = text; }
+    void processEvents() override { QCoreApplication::processEvents(); }
+};
+
+struct Run {
+    double seconds = 0;
+    qint64 lines = 0;
+    qint64 bytes = 0;
+};
+
+// One click on "Gerar" for the range; the file it leaves is counted and removed.
+Run exportOnce(TForm1& window, SilentDialogs& dialogs, const QString& folder, const QDate& from,
+               const QDate& to) {
+    window.findChild<DateEdit*>("sDateEdit1")->setDate(from);
+    window.findChild<DateEdit*>("sDateEdit2")->setDate(to);
+    dialogs.messages.clear();
+    QElapsedTimer timer;
+    timer.start();
+    window.findChild<QPushButton*>("sBitBtn2")->click();
+    Run run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    if (!dialogs.errors.isEmpty() || dialogs.messages.size() != 1) {
+        std::printf("export failed: %s\n", qPrintable(dialogs.errors.join(" | ")));
+        return run;
+    }
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray content = f.readAll();
+            run.bytes = content.size();
+            run.lines = content.count("\r\n");
+        }
+        f.remove();
+    }
+    return run;
+}
+
+double isqlSeconds(const QString& path, const QString& statement, const char* from,
+                   const char* to) {
+    QString script = statement;
+    script.replace(":DATA1", QString("'%1'").arg(from)).replace(":DATA2", QString("'%1'").arg(to));
+    // The better of two runs: the machine is shared and the first may meet a cold cache.
+    const double first = bench::runIsql(path, script + ";\n");
+    const double second = bench::runIsql(path, script + ";\n");
+    return std::min(first, second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf("--loads"); i > 0 && i + 1 < args.size()) {
+        kLoads = args[i + 1].toInt();
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("coleta.fdb");
+    const QString folder = dir.filePath("saida");
+    QDir().mkpath(folder);
+    std::printf("building %d loads, %d collections...\n", kLoads, kLoads * kPerLoad);
+    std::fflush(stdout);
+    bench::createDatabase(path, false);
+    const double fill = bench::runIsql(path, populateScript());
+    std::printf("data made in %.1f s\n", fill);
+
+    QString statement;
+    {
+        DataModule probe;
+        for (const QString& line : probe.QExportaColetas.SQL().lines()) {
+            statement += line + "\n";
+        }
+    }
+    // The embedded engine holds the file exclusively: isql runs while the window is closed.
+    const double isqlHalf = isqlSeconds(path, statement, "2024-01-01", "2024-01-31");
+    const double isqlFull = isqlSeconds(path, statement, "2024-01-01", "2024-02-29");
+
+    const QString configPath = dir.filePath("rezeziruvi.ini");
+    IniFile ini(configPath);
+    ini.WriteString("BaseDados", "endereco", path);
+    ini.WriteString("Exportacao", "enderecocoletas", folder);
+
+    SilentDialogs dialogs;
+    Dialogs* previous = Dialogs::install(&dialogs);
+    Run half, full;
+    double plainSeconds = 0;
+    double plainPeak = 0;
+    {
+        TForm1 window(configPath);
+        window.show();
+        if (!dialogs.messages.isEmpty() || !window.dataModule().BaseDadosColeta.Connected()) {
+            std::printf("no connection: %s\n", qPrintable(dialogs.messages.join(" | ")));
+            return 1;
+        }
+        const QDate jan1(2024, 1, 1), jan31(2024, 1, 31), feb29(2024, 2, 29);
+
+        {
+            PlainView plain;
+            plain.folder = folder;
+            plain.from = jan1;
+            plain.to = feb29;
+            QElapsedTimer timer;
+            timer.start();
+            runCollectionsExport(plain, window.dataModule(), configPath);
+            plainSeconds = timer.nsecsElapsed() / 1e9;
+            plainPeak = bench::peakMb();
+            for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+                QFile::remove(QDir(folder).filePath(name));
+            }
+        }
+
+        // The better of two runs each, for the same reason as isql's.
+        half = exportOnce(window, dialogs, folder, jan1, jan31);
+        full = exportOnce(window, dialogs, folder, jan1, feb29);
+        const Run half2 = exportOnce(window, dialogs, folder, jan1, jan31);
+        const Run full2 = exportOnce(window, dialogs, folder, jan1, feb29);
+        half.seconds = std::min(half.seconds, half2.seconds);
+        full.seconds = std::min(full.seconds, full2.seconds);
+
+        window.dataModule().closeAll();
+    }
+    Dialogs::install(previous);
+    const double peak = bench::peakMb();
+    shutdownClientLibrary();
+
+    const qint64 expectedFull = kLoads + kLoads * kPerLoad + 1;
+    const qint64 expectedHalf = expectedFull / 2 + 1;
+    std::printf("file lines: %lld (100k run), %lld (200k run), %.1f MB written\n",
+                static_cast<long long>(half.lines), static_cast<long long>(full.lines),
+                full.bytes / 1e6);
+    std::printf("isql-fb into /dev/null: %.2f s (100k rows), %.2f s (200k rows)\n", isqlHalf,
+                isqlFull);
+    std::printf("export, file written:   %.2f s (100k rows), %.2f s (200k rows)\n", half.seconds,
+                full.seconds);
+    std::printf("same export, memo as a plain list of lines: %.2f s (200k rows)\n", plainSeconds);
+    std::printf("ratio to isql: %.2f (100k), %.2f (200k); growth 100k -> 200k: %.2f\n",
+                half.seconds / isqlHalf, full.seconds / isqlFull, full.seconds / half.seconds);
+    std::printf("peak memory (VmHWM): %.0f MB\n", peak);
+    std::printf("RESULT ratio=%.2f peak_mb=%.0f growth=%.2f\n", full.seconds / isqlFull, peak,
+                full.seconds / half.seconds);
+    return full.lines == expectedFull && half.lines == expectedHalf ? 0 : 1;
+}

@@ -470,6 +470,15 @@ TEST(ExportRefusal, FolderMissingEmptyOrARegularFile) {
     EXPECT_TRUE(w.h.dialogs().errors().isEmpty());
     EXPECT_EQ(w.configuredFolder(), w.folder());
     EXPECT_EQ(folderEntries(w.folder()).size(), 1);
+
+    // The next run that gets through clears all of that: the memo is the new file again.
+    w.setDates("06/03/2024", "06/03/2024");
+    w.h.find<QLineEdit>("pastaArquivoColetas")->setText(w.h.path("nova"));
+    QDir().mkpath(w.h.path("nova"));
+    w.gerar();
+    EXPECT_EQ(w.memo(), (QStringList{QString::fromLatin1(kLoad20),
+                                     QString::fromLatin1(kLoad20Collection), "'Z';'1';'1'"}));
+    EXPECT_EQ(w.configuredFolder(), w.h.path("nova"));
 }
 
 // A folder reached through a symbolic link is a folder; one typed with its separator at the

@@ -6,11 +6,13 @@
 namespace {
 
 // A record line being built: the quoted type letter, then ;'<text>' for every further field.
-// The buffer is reserved once for a typical line so that appending never reallocates.
+// It is built in a buffer kept from line to line, so appending never reallocates once the
+// buffer has grown to a long line, and each finished line is copied out at its exact size
+// (the memo keeps every line until the file is saved).
 class RecordLine {
   public:
-    RecordLine(char type, qsizetype capacity) {
-        m_line.reserve(capacity);
+    RecordLine(QString& buffer, char type) : m_line(buffer) {
+        m_line.resize(0);
         m_line += u'\'';
         m_line += QLatin1Char(type);
         m_line += u'\'';
@@ -36,10 +38,10 @@ class RecordLine {
         return *this;
     }
 
-    QString take() { return std::move(m_line); }
+    QString take() const { return QString(m_line.constData(), m_line.size()); }
 
   private:
-    QString m_line;
+    QString& m_line;
 };
 
 // The test flags are decided on the column's own text, before any cleaning, and exactly: only
@@ -52,12 +54,10 @@ QString paddedProducerKey(const QString& cleanedCode) {
     return QLatin1StringView("PR") + Lpad(cleanedCode, 4, QStringLiteral("0"));
 }
 
-constexpr qsizetype kLoadLineCapacity = 320;
-constexpr qsizetype kCollectionLineCapacity = 192;
-
 }  // namespace
 
 CollectionRecords::CollectionRecords(DataSet& query, ExportSource source) : m_source(source) {
+    m_buffer.reserve(512);
     auto field = [&query](const char* name) { return &query.FieldByName(QLatin1String(name)); };
     if (source == ExportSource::Administrative) {
         m_codigo = field("DES_CODIGO");
@@ -149,7 +149,7 @@ QString CollectionRecords::adminLoadRecord() const {
     const QString data = limpastring(m_data->AsString());
     const QString horaInicio = limpastring(m_descargaHoraInicio->AsString());
     const QString horaFim = limpastring(m_descargaHoraFim->AsString());
-    RecordLine line('A', kLoadLineCapacity);
+    RecordLine line(m_buffer, 'A');
     line.cleaned(*m_codigo)
         .text(data)
         .joined(data, horaInicio)
@@ -179,7 +179,7 @@ QString CollectionRecords::adminLoadRecord() const {
 }
 
 QString CollectionRecords::collectionLoadRecord() const {
-    RecordLine line('A', kLoadLineCapacity);
+    RecordLine line(m_buffer, 'A');
     line.cleaned(*m_codigo)
         .cleaned(*m_data)
         .cleaned(*m_dataHoraInicio)
@@ -211,7 +211,7 @@ QString CollectionRecords::collectionLoadRecord() const {
 QString CollectionRecords::adminCollectionRecord() const {
     const QStringView zero(u"0");
     const QString codigo = limpastring(m_produtor->AsString());
-    RecordLine line('B', kCollectionLineCapacity);
+    RecordLine line(m_buffer, 'B');
     // The unloading's collections carry a date only.
     line.text(codigo)
         .text(paddedProducerKey(codigo))
@@ -236,7 +236,7 @@ QString CollectionRecords::collectionCollectionRecord() const {
         chave = paddedProducerKey(codigo);
     }
     const bool testeAcidez = m_colTesteAcidez->AsString() == u"S";
-    RecordLine line('B', kCollectionLineCapacity);
+    RecordLine line(m_buffer, 'B');
     line.text(codigo)
         .text(chave)
         .cleaned(*m_cliRazao)

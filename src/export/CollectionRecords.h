@@ -33,6 +33,8 @@ class CollectionRecords {
     QString collectionCollectionRecord() const;
 
     ExportSource m_source;
+    // Where each line is put together before it is copied out at its own size.
+    mutable QString m_buffer;
 
     // Load columns, named after the collection source; in the administrative source they hold
     // the DES_ column of the same meaning.

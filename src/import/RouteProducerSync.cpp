@@ -55,11 +55,8 @@ int findOrCreateRoute(const QString& arq_linhaleite, ImportContext& ctx) {
 }
 
 void openProducerRow(EditableDataSet& dt, int codigo) {
-    dt.Close();
-    dt.SelectSQL().Clear();
-    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = ") +
-                       QString::number(codigo));
-    dt.Open();
+    reopenWithSelect(dt, QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = ") +
+                             QString::number(codigo));
 }
 
 void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,

@@ -224,12 +224,14 @@ Row writtenProducer(const QString& route, const QString& active) {
 
 TEST_F(ProducerImportTest, NewClientGetsTheTableValuesAndNullEverywhereElse) {
     seed(kCity);
-    import(file({Line{}.text()}));
+    // The second time, the line finds what the first one committed and writes nothing.
+    import(file({Line{}.text(), Line{}.text()}));
 
     EXPECT_EQ(h.dialogs().boxes(),
               (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message, kDone}}));
     EXPECT_EQ(log(), (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO",
-                                  "Cadastro não existe - CPF: 12345678901 Código: 15"}));
+                                  "Cadastro não existe - CPF: 12345678901 Código: 15",
+                                  "Cod Produtor:PR15 - Bloqueado:NAO"}));
     // CLI_CONSULTASPC has a default, but the insert names it with NULL.
     Row client = row("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = 15");
     EXPECT_NE(client.take("DIG_DATAHORA"), kNull);
@@ -251,7 +253,7 @@ TEST_F(ProducerImportTest, NewClientGetsTheTableValuesAndNullEverywhereElse) {
 
     // The run ends with the panels cleared and the bar full.
     EXPECT_EQ(h.panel("sStatusBar1", 0), "");
-    EXPECT_EQ(progress(), 1);
+    EXPECT_EQ(progress(), 2);
 }
 
 TEST_F(ProducerImportTest, ChangedClientIsRewrittenWithTheTableValues) {

@@ -1,5 +1,24 @@
 #include <gtest/gtest.h>
+
 #include <QApplication>
+
+#include "db/FbClient.h"
+
+#ifdef __SANITIZE_ADDRESS__
+// The leak checker of this toolchain misreads the thread-local storage of a module the client
+// library has dropped (a freed slot looks like a block at a small address) and crashes on it.
+// Not scanning thread-local storage at all avoids that; it can only report more, never hide a
+// leak, and what it then reports of the system libraries (memory they keep reachable from
+// their thread-local data) is set aside here.
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\n"
+           "leak:ld-linux-x86-64.so\n"
+           "leak:libfontconfig.so\n";
+}
+#endif
 
 // gtest main for window tests: a QApplication on the offscreen platform unless the caller
 // chose another one. Linked from integracao_windowtestsupport only when the test program
@@ -8,7 +27,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // The client's threads must be gone before the process ends.
+    shutdownClientLibrary();
+    return result;
 }

@@ -957,6 +957,7 @@ const SqlText& DataSet::SQL() const {
 void DataSet::setDeclaredFields(std::vector<ColumnDef> fields) {
     m_impl->declared = std::move(fields);
     m_impl->preparedVersion = ~std::uint64_t(0);
+    m_impl->preparedText.clear();
 }
 
 namespace {
@@ -1112,9 +1113,15 @@ void DataSet::Open() {
         d.statement = std::make_unique<Statement>(*d.database);
     }
     if (d.preparedVersion != d.sql.version() || !d.statement->prepared()) {
-        d.preparedVersion = ~std::uint64_t(0);
-        d.statement->prepare(*tr, d.parsedText, d.sql.Text());
-        describeColumns(*this, d);
+        // Callers rewrite the same text before every use (the import's "... = 0" select): only
+        // a text that really differs is prepared again.
+        const QString text = d.sql.Text();
+        if (!d.statement->prepared() || text != d.preparedText) {
+            d.preparedVersion = ~std::uint64_t(0);
+            d.statement->prepare(*tr, d.parsedText, text);
+            describeColumns(*this, d);
+            d.preparedText = text;
+        }
         d.preparedVersion = d.sql.version();
     }
 
@@ -1256,6 +1263,7 @@ void DataSet::releaseStatements() noexcept {
         m_impl->statement.reset();
     }
     m_impl->preparedVersion = ~std::uint64_t(0);
+    m_impl->preparedText.clear();
 }
 
 void DataSet::detachFromDatabase() noexcept {

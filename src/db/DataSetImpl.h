@@ -90,6 +90,7 @@ struct DataSetImpl {
     // Statement and parameters, re-read whenever the text changes.
     std::unique_ptr<Statement> statement;
     std::uint64_t preparedVersion = ~std::uint64_t(0);
+    QString preparedText;
     std::uint64_t parsedVersion = ~std::uint64_t(0);
     QString parsedText;                  // with "?" in place of each ":NAME"
     std::deque<Param> params;            // stable addresses for ParamByName

@@ -1,6 +1,7 @@
 #include "app/DateEdit.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -43,7 +44,7 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
     m_button->setAutoRaise(true);
     m_button->setToolTip(tr("Calendário"));
     connect(m_button, &QToolButton::clicked, this, &DateEdit::dropDown);
-    setTextMargins(0, 0, kButtonWidth, 0);
+    placeButton();
     showDate();
 }
 
@@ -76,9 +77,24 @@ void DateEdit::checkText() {
 
 void DateEdit::resizeEvent(QResizeEvent* event) {
     QLineEdit::resizeEvent(event);
+    placeButton();
+}
+
+void DateEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeButton();
+    }
+}
+
+void DateEdit::placeButton() {
+    // The button gives up a few pixels when the face is too wide for the whole date (the
+    // line edit keeps 2 pixels of its own on each side of the text).
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    m_button->setGeometry(width() - frame - kButtonWidth, frame, kButtonWidth,
-                          height() - 2 * frame);
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 4 + 1;
+    const int button = qBound(kMinButtonWidth, width() - 2 * frame - text, kButtonWidth);
+    setTextMargins(0, 0, button, 0);
+    m_button->setGeometry(width() - frame - button, frame, button, height() - 2 * frame);
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {

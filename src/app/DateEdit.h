@@ -31,12 +31,16 @@ class DateEdit : public QLineEdit {
   protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void dropDown();
     void showDate();
 
+    void placeButton();
+
     static constexpr int kButtonWidth = 17;
+    static constexpr int kMinButtonWidth = 13;
 
     QDate m_date;
     QToolButton* m_button = nullptr;

@@ -6,12 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QTextBlock>
 #include <exception>
 
 #include "app/DateEdit.h"
 #include "app/Dialogs.h"
 #include "app/DirectoryEdit.h"
+#include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
 #include "export/CollectionsExport.h"
@@ -270,7 +270,7 @@ void TForm1::setImportProgressPosition(int position) {
 }
 
 void TForm1::appendImportLog(const QString& line) {
-    m_ui->Memo3->appendPlainText(line);
+    m_ui->Memo3->appendLine(line);
 }
 
 void TForm1::showMessage(const QString& text) {
@@ -294,21 +294,13 @@ QDate TForm1::endDate() const {
 }
 
 void TForm1::appendExportLine(const QString& line) {
-    m_ui->sMemo2->appendPlainText(line);
+    m_ui->sMemo2->appendLine(line);
 }
 
 void TForm1::clearExportLines() {
-    m_ui->sMemo2->clear();
+    m_ui->sMemo2->clearLines();
 }
 
 QStringList TForm1::exportLines() const {
-    QStringList lines;
-    const QTextDocument* doc = m_ui->sMemo2->document();
-    if (doc->isEmpty()) {
-        return lines;
-    }
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        lines << block.text();
-    }
-    return lines;
+    return m_ui->sMemo2->lines();
 }

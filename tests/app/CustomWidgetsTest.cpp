@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
 #include <csignal>
 
@@ -8,6 +9,7 @@
 #include "DialogRecorder.h"
 #include "app/DateEdit.h"
 #include "app/DirectoryEdit.h"
+#include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
 #include "app/StopSignals.h"
@@ -89,6 +91,22 @@ TEST(DateEdit, MaskTakesDigitsOnly) {
     QTest::keyClicks(host.widget, "1a2b0c3d1e9f9g9");
     host.leave();
     EXPECT_EQ(host.widget->date(), QDate(1999, 3, 12));
+}
+
+TEST(DateEdit, AWholeDateFitsBesideTheButtonInWideAndNarrowFaces) {
+    for (const char* family : {"DejaVu Sans", "DejaVu Sans Condensed", "Tahoma"}) {
+        SCOPED_TRACE(family);
+        DateEdit edit;
+        edit.setGeometry(32, 56, 86, 21);
+        QFont face(family);
+        face.setPointSize(8);
+        edit.setFont(face);
+        edit.setDate(QDate(2026, 12, 28));
+        const int frame = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &edit);
+        const int room = edit.width() - 2 * frame - edit.textMargins().right() - 4;
+        EXPECT_GE(room, edit.fontMetrics().horizontalAdvance(edit.text()));
+        EXPECT_GE(edit.textMargins().right(), 13);  // the button stays usable
+    }
 }
 
 TEST(DirectoryEdit, TypingStopsAt255CharactersButTheProgramMaySetMore) {
@@ -211,6 +229,35 @@ TEST(StopSignals, EachSignalArrivesThroughTheEventLoop) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(s); }));
     }
     EXPECT_EQ(seen, (QList<int>{SIGTERM, SIGINT, SIGHUP}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Memo, LinesReadBackAsAdded) {
+    const struct {
+        const char* name;
+        QStringList added;
+        QStringList lines;
+    } cases[] = {
+        {"nothing added", {}, {}},
+        {"plain lines", {"a", "b"}, {"a", "b"}},
+        {"an empty line counts", {""}, {""}},
+        {"lone LF and CR stay inside", {"ab\ncd", "x\ry"}, {"ab\ncd", "x\ry"}},
+        {"CR LF starts a new line", {"one\r\ntwo"}, {"one", "two"}},
+        {"accents and a line separator", {"JOÃO\u2028"}, {"JOÃO\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memo memo;
+        for (const QString& line : c.added) {
+            memo.appendLine(line);
+        }
+        EXPECT_EQ(memo.lines(), c.lines);
+        memo.clearLines();
+        EXPECT_TRUE(memo.lines().isEmpty());
+    }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBlock>
 
+#include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
 #include "config/IniFile.h"
@@ -77,15 +77,7 @@ void WindowHarness::type(const QString& editName, const QString& text) {
 }
 
 QStringList WindowHarness::memoLines(const QString& memoName) {
-    QStringList lines;
-    const QTextDocument* doc = find<QPlainTextEdit>(memoName)->document();
-    if (doc->isEmpty()) {
-        return lines;
-    }
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        lines << block.text();
-    }
-    return lines;
+    return find<Memo>(memoName)->lines();
 }
 
 QString WindowHarness::panel(const QString& statusBarName, int panel) {

@@ -75,7 +75,7 @@ class WindowHarness {
     // Types text into an edit, replacing its content (as the operator would).
     void type(const QString& editName, const QString& text);
 
-    // Lines of a memo (Memo3, sMemo2).
+    // Lines of a memo (Memo3, sMemo2) as they were added: a lone CR or LF stays inside its line.
     QStringList memoLines(const QString& memoName);
     // Text of a panel of a status bar (sStatusBar1, sStatusBar2).
     QString panel(const QString& statusBarName, int panel);

@@ -9,8 +9,11 @@ namespace {
 
 // Loads the client's row into DTClifor for editing, or opens it empty for a new row.
 void openClientRow(EditableDataSet& dt, int codigo) {
-    reopenWithSelect(
-        dt, QStringLiteral("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = ") + QString::number(codigo));
+    dt.Close();
+    dt.SelectSQL().Clear();
+    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = ") +
+                       QString::number(codigo));
+    dt.Open();
 }
 
 void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, ImportContext& ctx) {

@@ -20,16 +20,6 @@ void ImportContext::stampAudit(DataSet& dataSet, const QString& digUsuario) cons
     dataSet.FieldByName(QStringLiteral("DIG_ALTERACAO")).setAsInteger(0);
 }
 
-void reopenWithSelect(EditableDataSet& dataSet, const QString& select) {
-    dataSet.Close();
-    SqlText& sql = dataSet.SelectSQL();
-    if (sql.Count() != 1 || sql.lines().constFirst() != select) {
-        sql.Clear();
-        sql.Add(select);
-    }
-    dataSet.Open();
-}
-
 QString sqlLiteral(const QString& text) {
     QString doubled = text;
     doubled.replace(u'\'', QStringLiteral("''"));

@@ -4,7 +4,6 @@
 
 class ImportView;
 class DataSet;
-class EditableDataSet;
 struct DataModule;
 
 // What the steps of one import run share: the window, the databases and the audit values that
@@ -24,8 +23,3 @@ struct ImportContext {
 // A quoted SQL text literal for a condition built from the file's text. Apostrophes are doubled
 // so a name such as D'OESTE is compared as written instead of ending the literal early.
 QString sqlLiteral(const QString& text);
-
-// Closes the dataset and gives it the select statement. The text is left alone when it is
-// already the one wanted (as "... = 0" before every new row), so the statement prepared for it
-// is used again instead of being prepared anew.
-void reopenWithSelect(EditableDataSet& dataSet, const QString& select);

@@ -55,8 +55,11 @@ int findOrCreateRoute(const QString& arq_linhaleite, ImportContext& ctx) {
 }
 
 void openProducerRow(EditableDataSet& dt, int codigo) {
-    reopenWithSelect(dt, QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = ") +
-                             QString::number(codigo));
+    dt.Close();
+    dt.SelectSQL().Clear();
+    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = ") +
+                       QString::number(codigo));
+    dt.Open();
 }
 
 void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
     if (const qsizetype i = args.indexOf("--loads"); i > 0 && i + 1 < args.size()) {
         kLoads = args[i + 1].toInt();
     }
+    // --plain-only: only the export over a plain list of lines, to tell its time and memory
+    // from the window's.
+    const bool plainOnly = args.contains("--plain-only");
     QTemporaryDir dir;
     const QString path = dir.filePath("coleta.fdb");
     const QString folder = dir.filePath("saida");
@@ -218,6 +221,13 @@ int main(int argc, char** argv) {
             }
         }
 
+        if (plainOnly) {
+            std::printf("isql-fb into /dev/null: %.2f s (200k rows)\n", isqlFull);
+            std::printf("export over a plain list of lines: %.2f s, ratio %.2f, peak %.0f MB\n",
+                        plainSeconds, plainSeconds / isqlFull, plainPeak);
+            window.dataModule().closeAll();
+            return 0;
+        }
         // The better of two runs each, for the same reason as isql's.
         half = exportOnce(window, dialogs, folder, jan1, jan31);
         full = exportOnce(window, dialogs, folder, jan1, feb29);
@@ -241,7 +251,8 @@ int main(int argc, char** argv) {
                 isqlFull);
     std::printf("export, file written:   %.2f s (100k rows), %.2f s (200k rows)\n", half.seconds,
                 full.seconds);
-    std::printf("same export, memo as a plain list of lines: %.2f s (200k rows)\n", plainSeconds);
+    std::printf("same export, memo as a plain list of lines: %.2f s (200k rows), peak %.0f MB\n",
+                plainSeconds, plainPeak);
     std::printf("ratio to isql: %.2f (100k), %.2f (200k); growth 100k -> 200k: %.2f\n",
                 half.seconds / isqlHalf, full.seconds / isqlFull, full.seconds / half.seconds);
     std::printf("peak memory (VmHWM): %.0f MB\n", peak);

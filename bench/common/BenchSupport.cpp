@@ -42,9 +42,12 @@ double runIsql(const QString& location, const QString& script, QString* keepOutp
     isql.closeWriteChannel();
     isql.waitForFinished(-1);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const QString err = QString::fromUtf8(isql.readAllStandardError());
+    QString err;
     if (keepOutput) {
         *keepOutput = QString::fromUtf8(isql.readAll());
+        err = *keepOutput;
+    } else {
+        err = QString::fromUtf8(isql.readAllStandardError());
     }
     if (isql.exitCode() != 0 || err.contains("Statement failed")) {
         throw std::runtime_error("isql-fb failed: " + err.toStdString());

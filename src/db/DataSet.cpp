@@ -1,5 +1,6 @@
 #include "db/DataSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -331,23 +332,16 @@ void RowStore::clear() {
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_chunks.clear();
-    m_used = kChunk;
+    m_chunkSize = 0;
+    m_used = 0;
 }
 
 const char* RowStore::store(const char* data, size_t size) {
-    if (size > kChunk) {
-        m_chunks.push_back(std::make_unique<char[]>(size));
-        std::memcpy(m_chunks.back().get(), data, size);
-        // Keep filling the previous chunk: swap the large one behind it.
-        if (m_chunks.size() >= 2) {
-            std::swap(m_chunks[m_chunks.size() - 1], m_chunks[m_chunks.size() - 2]);
-            return m_chunks[m_chunks.size() - 2].get();
-        }
-        m_used = kChunk;
-        return m_chunks.back().get();
-    }
-    if (m_used + size > kChunk) {
-        m_chunks.push_back(std::make_unique<char[]>(kChunk));
+    if (m_used + size > m_chunkSize) {
+        // Chunks start small, since most results are a row or two (every lookup opens one), and
+        // double up to a megabyte for the large exports. They are never zero-filled.
+        m_chunkSize = std::max(size, std::min(kMaxChunk, std::max(kMinChunk, m_chunkSize * 2)));
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
         m_used = 0;
     }
     char* at = m_chunks.back().get() + m_used;

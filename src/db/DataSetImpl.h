@@ -55,9 +55,11 @@ class RowStore {
     void erase(int index) { m_rows.erase(m_rows.begin() + index); }
 
   private:
-    static constexpr size_t kChunk = 1 << 20;
+    static constexpr size_t kMinChunk = 4 << 10;
+    static constexpr size_t kMaxChunk = 1 << 20;
     std::vector<std::unique_ptr<char[]>> m_chunks;
-    size_t m_used = kChunk;  // no chunk yet
+    size_t m_chunkSize = 0;
+    size_t m_used = 0;
     std::vector<const char*> m_rows;
 };
 

@@ -10,7 +10,7 @@ packages=(
     fonts-dejavu-core
 )
 if [ "${1:-}" = "--gui" ]; then
-    packages+=(xvfb xauth)
+    packages+=(xvfb xauth fonts-liberation2)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include "DialogRecorder.h"
 #include "app/DateEdit.h"
 #include "app/DirectoryEdit.h"
+#include "app/LinesMemo.h"
 #include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
@@ -258,6 +260,35 @@ TEST(Memo, LinesReadBackAsAdded) {
         memo.clearLines();
         EXPECT_TRUE(memo.lines().isEmpty());
     }
+}
+
+// The export memo keeps what it is given to the byte: the file is saved from these lines.
+TEST(LinesMemo, KeepsLinesWholeAndFollowsTheEnd) {
+    LinesMemo memo;
+    memo.resize(300, 100);
+    memo.show();
+    const QStringList added{"'A';'1'", "ab\ncd", "x\ry", "", "JOÃO"};
+    for (int round = 0; round < 40; ++round) {
+        for (const QString& line : added) {
+            memo.appendLine(line);
+        }
+    }
+    EXPECT_EQ(memo.lines().size(), 200);
+    EXPECT_EQ(memo.lines().mid(0, 5), added);
+    memo.refresh();
+    QScrollBar* v = memo.verticalScrollBar();
+    EXPECT_GT(v->maximum(), 0);
+    EXPECT_EQ(v->value(), v->maximum());  // the newest lines are in view
+
+    // A reader who scrolled back up is not pulled down by new lines.
+    v->setValue(0);
+    memo.appendLine("more");
+    memo.refresh();
+    EXPECT_EQ(v->value(), 0);
+
+    memo.clearLines();
+    EXPECT_TRUE(memo.lines().isEmpty());
+    EXPECT_EQ(v->maximum(), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/DateEdit.h"
 #include "app/Dialogs.h"
 #include "app/DirectoryEdit.h"
+#include "app/LinesMemo.h"
 #include "app/StatusBar.h"
 #include "config/IniFile.h"
 
@@ -43,7 +44,7 @@ const Placement kPlacements[] = {
     {"sDateEdit2", "sTabSheet1", "DateEdit", {}, {160, 56, 86, 21}},
     {"pastaArquivoColetas", "sTabSheet1", "DirectoryEdit", {}, {32, 104, 377, 21}},
     {"sBitBtn2", "sTabSheet1", "QPushButton", "Gerar", {160, 144, 75, 25}},
-    {"sMemo2", "sTabSheet1", "QPlainTextEdit", "", {32, 175, 721, 186}},
+    {"sMemo2", "sTabSheet1", "LinesMemo", "", {32, 175, 721, 186}},
     {"sLabel6", "sTabSheet5", "QLabel", "Data Inicial", {32, 29, 53, 13}},
     {"sLabel7", "sTabSheet5", "QLabel", "Data Final", {160, 29, 48, 13}},
     {"sLabel8", "sTabSheet5", "QLabel", "Local para geração do arquivo", {32, 77, 145, 13}},
@@ -107,7 +108,7 @@ TEST(MainWindow, EveryControlHasItsKindTextAndPlace) {
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(w.font().pointSize(), 8);
 
-    EXPECT_TRUE(h.find<QPlainTextEdit>("sMemo2")->isReadOnly());
+    EXPECT_TRUE(h.find<LinesMemo>("sMemo2")->isReadOnly());
     EXPECT_FALSE(h.find<QPlainTextEdit>("Memo3")->isReadOnly());
     EXPECT_EQ(h.find<StatusBar>("sStatusBar2")->panelCount(), 2);
     EXPECT_EQ(h.find<StatusBar>("sStatusBar1")->panelCount(), 3);
@@ -300,7 +301,7 @@ TEST_F(RunInProgress, GerarAndGravarAreIgnoredWhileItRuns) {
               (QList<Record>{{Kind::Message, "Arquivo processado com suceso!"}}));
     EXPECT_EQ(IniFile(h.configPath()).ReadString("BaseDadosOrvalen", "endereco", {}), before);
     EXPECT_TRUE(h.window().dataModule().BaseOrvalen.Connected());
-    EXPECT_TRUE(h.find<QPlainTextEdit>("sMemo2")->toPlainText().isEmpty());
+    EXPECT_TRUE(h.memoLines("sMemo2").isEmpty());
 
     // Once the run is over the save works again.
     h.dialogs().clear();

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/LinesMemo.h"
 #include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
@@ -77,6 +78,9 @@ void WindowHarness::type(const QString& editName, const QString& text) {
 }
 
 QStringList WindowHarness::memoLines(const QString& memoName) {
+    if (auto* lines = window().findChild<LinesMemo*>(memoName)) {
+        return lines->lines();
+    }
     return find<Memo>(memoName)->lines();
 }
 

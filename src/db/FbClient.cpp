@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QStringList>
+#include <cstdlib>
 #include <cstring>
 
 #include "db/DbError.h"
@@ -69,6 +70,8 @@ void load() {
                     missing.join(", "));
     }
     g_loaded = true;
+    // The client's own threads must be gone before the process ends, whatever way it ends.
+    std::atexit(shutdownClientLibrary);
 }
 
 }  // namespace
@@ -85,7 +88,9 @@ bool FbClient::isLoaded() {
 }
 
 void shutdownClientLibrary() noexcept {
-    if (g_loaded) {
+    static bool done = false;
+    if (g_loaded && !done) {
+        done = true;
         g_client.shutdown(0, fb_shutrsn_app_stopped);
     }
 }

@@ -1,5 +1,7 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include "SanitizerDefaults.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

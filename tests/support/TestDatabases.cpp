@@ -26,7 +26,10 @@ QString runIsqlProcess(const QString& location, const QString& script, bool with
     QProcess isql;
     QStringList args{"-q", "-b"};
     if (withLogin) {
-        args << "-user" << "TAMOR" << "-password" << "##384790";
+        args << "-user"
+             << "TAMOR"
+             << "-password"
+             << "##384790";
     }
     if (!location.isEmpty()) {
         args << location;
@@ -67,7 +70,8 @@ QString templatePath(bool admin) {
     }
     QString& path = admin ? adminTemplate : collectionTemplate;
     if (path.isEmpty()) {
-        const QString target = dir->filePath(admin ? "orvalen-template.fdb" : "coleta-template.fdb");
+        const QString target =
+            dir->filePath(admin ? "orvalen-template.fdb" : "coleta-template.fdb");
         createDatabase(target, admin, false);
         path = target;
     }
@@ -114,9 +118,10 @@ static QString createServerDatabase(const QString& name, bool admin) {
     const QString path = QDir(dir).filePath(name);
     // The server owns its files: drop an old one through the server as well.
     if (QFile::exists(path)) {
-        runIsqlProcess({}, QString("CONNECT 'localhost:%1' USER 'TAMOR' PASSWORD '##384790';\n"
-                                   "DROP DATABASE;\n")
-                               .arg(path),
+        runIsqlProcess({},
+                       QString("CONNECT 'localhost:%1' USER 'TAMOR' PASSWORD '##384790';\n"
+                               "DROP DATABASE;\n")
+                           .arg(path),
                        false);
     }
     return createDatabase("localhost:" + path, admin, false);

@@ -26,15 +26,6 @@ void Connection::setDatabaseName(const QString& location) {
     m_databaseName = location;
 }
 
-QString Connection::characterSet() const {
-    for (const QString& line : m_params) {
-        if (line.section('=', 0, 0).trimmed().compare("lc_ctype", Qt::CaseInsensitive) == 0) {
-            return line.section('=', 1);
-        }
-    }
-    return {};
-}
-
 QByteArray Connection::buildDpb() const {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));

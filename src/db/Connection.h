@@ -34,8 +34,6 @@ class Connection {
     bool Connected() const { return m_handle != 0; }
 
     int dialect() const { return m_dialect; }
-    // "lc_ctype" given: the server converts to it; otherwise bytes pass unchanged.
-    QString characterSet() const;
 
     // The transaction datasets get when they name none: the one set here, or else the first
     // transaction that names this connection as its default database.

@@ -473,8 +473,7 @@ QDateTime valueDateTime(const Value& v) {
 
 }  // namespace
 
-Value valueFromText(const QString& text, FieldType type, int scale, const QString& fieldName) {
-    (void)fieldName;
+Value valueFromText(const QString& text, FieldType type, int scale) {
     if (text.isEmpty()) {
         return {};
     }
@@ -535,12 +534,6 @@ QString textOf(const Value& v, Connection* connection, Transaction* tr) {
 }
 
 }  // namespace
-
-QString valueToString(const Value& value, const ColumnInfo& column, Connection* connection,
-                      Transaction* tr) {
-    (void)column;
-    return textOf(value, connection, tr);
-}
 
 // ---------------------------------------------------------------- parameters
 
@@ -818,7 +811,7 @@ void Field::setAsString(const QString& value) {
     DataSetImpl& d = m_owner->impl();
     Value& target = editableValue(d, m_index);
     const ColumnInfo& c = d.columns[static_cast<size_t>(m_index)];
-    target = valueFromText(value, c.type, c.scale, c.name);
+    target = valueFromText(value, c.type, c.scale);
 }
 
 void Field::setAsInteger(int value) {
@@ -836,7 +829,7 @@ void Field::setAsInteger(int value) {
     } else if (isTextType(c.type) || isBlobType(c.type)) {
         target = textValue(QByteArray::number(value), c.type);
     } else {
-        target = valueFromText(QString::number(value), c.type, c.scale, c.name);
+        target = valueFromText(QString::number(value), c.type, c.scale);
     }
 }
 
@@ -1024,9 +1017,7 @@ void describeColumns(DataSet& owner, DataSetImpl& d) {
             name = base + QString::number(n);
         }
         c.name = name;
-        c.sqltype = static_cast<short>(v.sqltype & ~1);
         c.scale = v.sqlscale;
-        c.subtype = v.sqlsubtype;
         c.type = fieldTypeOf(v);
         d.columns.push_back(c);
     }
@@ -1133,7 +1124,7 @@ void DataSet::Open() {
             const FieldType type = fieldTypeOf(described);
             if (type == FieldType::Date || type == FieldType::Time ||
                 type == FieldType::Timestamp || isTextType(type)) {
-                v = valueFromText(p.AsString(), type, described.sqlscale, p.name());
+                v = valueFromText(p.AsString(), type, described.sqlscale);
             } else {
                 v = textValue(cp1252::encode(p.AsString()), FieldType::VarChar);
             }

@@ -30,11 +30,9 @@ struct Value {
 
 // What the layer knows of one result column.
 struct ColumnInfo {
-    QString name;       // result name, made unique within the result
-    FieldType type;     // declared type when declared, else derived from the server's
-    short sqltype = 0;  // without the null bit
-    short scale = 0;    // server's scale (<= 0)
-    short subtype = 0;
+    QString name;     // result name, made unique within the result
+    FieldType type;   // declared type when declared, else derived from the server's
+    short scale = 0;  // server's scale (<= 0)
     const ColumnDef* declared = nullptr;
 };
 
@@ -123,6 +121,4 @@ QString parseParameters(const QString& text, QStringList& names);
 // Binds one value into a parameter slot; storage keeps the bytes alive until execution.
 void bindValue(Statement& statement, int index, const Value& value, Transaction& tr,
                std::vector<QByteArray>& storage, std::vector<std::int64_t>& numbers);
-Value valueFromText(const QString& text, FieldType type, int scale, const QString& fieldName);
-QString valueToString(const Value& value, const ColumnInfo& column, Connection* connection,
-                      Transaction* tr);
+Value valueFromText(const QString& text, FieldType type, int scale);

@@ -45,7 +45,6 @@ class Statement {
     // Next row into the column buffers; false at the end.
     bool fetch();
     void closeCursor() noexcept;
-    bool cursorOpen() const { return m_cursorOpen; }
     void drop() noexcept;
 
     const QString& text() const { return m_shown; }

@@ -17,6 +17,7 @@
 #include "config/IniFile.h"
 #include "db/FbClient.h"
 #include "export/CollectionsExport.h"
+#include "export/CollectionsFile.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class PlainView : public ExportView {
     QDate endDate() const override { return to; }
     void appendExportLine(const QString& line) override { lines << line; }
     void clearExportLines() override { lines.clear(); }
-    QStringList exportLines() const override { return lines; }
+    void saveExportLines(const QString& path) override { saveCollectionsFile(path, lines); }
     void showMessage(const QString& text) override { message = text; }
     void processEvents() override { QCoreApplication::processEvents(); }
 };

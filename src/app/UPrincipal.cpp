@@ -15,6 +15,7 @@
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
 #include "export/CollectionsExport.h"
+#include "export/CollectionsFile.h"
 #include "import/ProducerImport.h"
 #include "text/Error.h"
 #include "ui_UPrincipal.h"
@@ -301,6 +302,6 @@ void TForm1::clearExportLines() {
     m_ui->sMemo2->clearLines();
 }
 
-QStringList TForm1::exportLines() const {
-    return m_ui->sMemo2->lines();
+void TForm1::saveExportLines(const QString& path) {
+    saveCollectionsFile(path, m_ui->sMemo2->lines());
 }

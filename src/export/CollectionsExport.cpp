@@ -75,7 +75,7 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
     view.appendExportLine(closingRecord(cont_cargas, cont_coletas));
 
     nomearquivo = collectionsFilePath(pasta, nomearquivo + QStringLiteral(".csv"));
-    saveCollectionsFile(nomearquivo, view.exportLines());
+    view.saveExportLines(nomearquivo);
 
     if (administrative) {
         query.Close();

@@ -1,10 +1,16 @@
 #include "export/CollectionsFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "text/Cp1252.h"
 #include "text/Error.h"
+
+namespace {
+
+// Lines are gathered up to this size before they go to the file, so a record is not a write.
+constexpr qsizetype kFlushBytes = 1 << 16;
+
+}  // namespace
 
 QString collectionsFilePath(const QString& folder, const QString& fileName) {
     const QChar separator = QDir::separator();
@@ -17,36 +23,55 @@ QString collectionsFilePath(const QString& folder, const QString& fileName) {
     return folder + separator + fileName;
 }
 
-void saveCollectionsFile(const QString& path, const QStringList& lines) {
+CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path), m_file(path) {
     // Written under a temporary name in the same folder and renamed over the final name at the
     // end, so a receiving system never finds a cut-off export under the expected name.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!m_file.open(QIODevice::WriteOnly)) {
         throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+                        .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
     }
-    // Encoded in pieces so that the whole text never exists twice in memory.
-    constexpr qsizetype kChunk = 1 << 16;
-    QString chunk;
-    chunk.reserve(kChunk + 512);
-    auto flush = [&] {
-        const QByteArray bytes = cp1252::encode(chunk);
-        if (file.write(bytes) != bytes.size()) {
-            throw Error(QStringLiteral("Cannot write file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-        }
-        chunk.resize(0);  // keeps the reserved buffer
-    };
-    for (const QString& line : lines) {
-        chunk += line;
-        chunk += u"\r\n";
-        if (chunk.size() >= kChunk) {
-            flush();
-        }
+    m_pending.reserve(kFlushBytes + 1024);
+}
+
+void CollectionsFileWriter::writeLine(const QString& line) {
+    m_pending += cp1252::encode(line);
+    m_pending += "\r\n";
+    if (m_pending.size() >= kFlushBytes) {
+        flush();
     }
+}
+
+void CollectionsFileWriter::writeEncodedLine(const QByteArray& line) {
+    m_pending += line;
+    m_pending += "\r\n";
+    if (m_pending.size() >= kFlushBytes) {
+        flush();
+    }
+}
+
+void CollectionsFileWriter::flush() {
+    if (m_file.write(m_pending) != m_pending.size()) {
+        fail(m_file.errorString());
+    }
+    m_pending.resize(0);  // keeps the reserved buffer
+}
+
+void CollectionsFileWriter::commit() {
     flush();
-    if (!file.commit()) {
-        throw Error(QStringLiteral("Cannot write file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (!m_file.commit()) {
+        fail(m_file.errorString());
     }
+}
+
+void CollectionsFileWriter::fail(const QString& what) {
+    throw Error(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(m_path), what));
+}
+
+void saveCollectionsFile(const QString& path, const QStringList& lines) {
+    CollectionsFileWriter file(path);
+    for (const QString& line : lines) {
+        file.writeLine(line);
+    }
+    file.commit();
 }

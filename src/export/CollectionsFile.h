@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -7,8 +9,31 @@
 // already ends with a separator gets no second one.
 QString collectionsFilePath(const QString& folder, const QString& fileName);
 
-// Writes the lines to path, each followed by CR LF (the last one too), in Windows-1252 without
-// a byte-order mark; a line feed inside a line is written as it stands. The file replaces any
-// file of that name only once it has been written whole: a save that fails (a full disk, a
-// folder that refuses the file) leaves no partial file behind and throws Error.
+// The collections file while it is being written. Lines go, each followed by CR LF, in
+// Windows-1252 without a byte-order mark (a line feed inside a line is written as it stands),
+// to a temporary file beside the final one; commit() renames it over any file of that name only
+// once it is whole. A writer destroyed before commit() (a failed run, a full disk, a stop)
+// leaves no file behind. Failures throw Error.
+class CollectionsFileWriter {
+  public:
+    explicit CollectionsFileWriter(const QString& path);
+    CollectionsFileWriter(const CollectionsFileWriter&) = delete;
+    CollectionsFileWriter& operator=(const CollectionsFileWriter&) = delete;
+
+    const QString& path() const { return m_path; }
+    void writeLine(const QString& line);
+    // A line already in Windows-1252, written as it stands.
+    void writeEncodedLine(const QByteArray& line);
+    void commit();
+
+  private:
+    void flush();
+    [[noreturn]] void fail(const QString& what);
+
+    QString m_path;
+    QSaveFile m_file;
+    QByteArray m_pending;
+};
+
+// Writes the lines as the whole collections file at path (see CollectionsFileWriter).
 void saveCollectionsFile(const QString& path, const QStringList& lines);

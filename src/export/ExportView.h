@@ -2,11 +2,10 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 
 // What the collections export needs of the window; TForm1 implements it over its controls.
 class ExportView {
-public:
+  public:
     virtual ~ExportView() = default;
 
     // Text of edtBaseOrvalen.
@@ -19,7 +18,9 @@ public:
     // sMemo2.
     virtual void appendExportLine(const QString& line) = 0;
     virtual void clearExportLines() = 0;
-    virtual QStringList exportLines() const = 0;
+    // Writes the lines added since the last clear as the collections file at path, whole or not
+    // at all (CollectionsFileWriter).
+    virtual void saveExportLines(const QString& path) = 0;
     // Modal message box with OK; returns when closed.
     virtual void showMessage(const QString& text) = 0;
     virtual void processEvents() = 0;

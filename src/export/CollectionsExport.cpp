@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "config/IniFile.h"
 #include "db/DataModule.h"
 #include "export/CollectionRecords.h"
 #include "export/CollectionsFile.h"
@@ -19,7 +18,7 @@ QString dateParameter(const QDate& date) {
 
 }  // namespace
 
-void runCollectionsExport(ExportView& view, DataModule& db, const QString& configPath) {
+void runCollectionsExport(ExportView& view, DataModule& db) {
     // A configured administrative database is the source, connected or not: falling back to
     // the collection database would silently export other data.
     const ExportSource source = view.adminDatabaseLocation().isEmpty()
@@ -45,8 +44,7 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
     }
 
     // Remembered before any data is read, so the folder is kept even when the export fails.
-    IniFile(configPath)
-        .WriteString(QStringLiteral("Exportacao"), QStringLiteral("enderecocoletas"), pasta);
+    view.rememberExportFolder(pasta);
 
     query.Close();
     query.ParamByName(QStringLiteral("DATA1")).setAsString(dateParameter(view.startDate()));
@@ -60,6 +58,8 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
     int cont_cargas = 0;
     int cont_coletas = 0;
     view.clearExportLines();
+    nomearquivo = collectionsFilePath(pasta, nomearquivo + QStringLiteral(".csv"));
+    view.beginExportFile(nomearquivo);
     while (!query.Eof()) {
         const int codigo = registros.loadCode();
         if (codigo != car_id) {
@@ -73,8 +73,6 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
         query.Next();
     }
     view.appendExportLine(closingRecord(cont_cargas, cont_coletas));
-
-    nomearquivo = collectionsFilePath(pasta, nomearquivo + QStringLiteral(".csv"));
     view.saveExportLines(nomearquivo);
 
     if (administrative) {

@@ -8,10 +8,10 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTEGRACAO_TESTS
 cmake --build build-bench -j "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-for bench in fetch import export; do
-    exe="build-bench/bench/$bench/${bench}_bench"
+for bench in fetch/fetch_bench import/import_bench export/export_bench cli/cli_export_bench; do
+    exe="build-bench/bench/$bench"
     if [ -x "$exe" ]; then
-        echo "== ${bench}_bench"
+        echo "== ${bench#*/}"
         "$exe"
     fi
 done

@@ -35,15 +35,16 @@ struct ChildRun {
     int status = -1;
 };
 
-// Runs the program with args, standard output into outFile, with no display in its
-// environment; the time until it has ended and its peak resident memory.
-ChildRun runProgram(const QStringList& args, const QString& outFile) {
+// Runs program with args, standard input from inFile when given, standard output into outFile,
+// with no display in its environment; the time until it has ended and its peak resident memory.
+ChildRun runChild(const QString& program, const QStringList& args, const QString& inFile,
+                  const QString& outFile) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         env.remove(name);
     }
     std::vector<QByteArray> storage;
-    storage.push_back(QByteArray(INTEGRACAO_PROGRAM));
+    storage.push_back(program.toLocal8Bit());
     for (const QString& a : args) {
         storage.push_back(a.toLocal8Bit());
     }
@@ -60,6 +61,10 @@ ChildRun runProgram(const QStringList& args, const QString& outFile) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    const QByteArray in = inFile.toLocal8Bit();
+    if (!in.isEmpty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, in.constData(), O_RDONLY, 0);
+    }
     const QByteArray out = outFile.toLocal8Bit();
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
@@ -67,8 +72,7 @@ ChildRun runProgram(const QStringList& args, const QString& outFile) {
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, INTEGRACAO_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         return run;
@@ -109,6 +113,19 @@ int main(int argc, char** argv) {
         }
     }
     const double isql = bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-02-29");
+    // isql's own peak over the same statement: with the embedded engine its sort and page cache
+    // live in the process that asks, ours as much as isql's.
+    QFile script(dir.filePath("consulta.sql"));
+    script.open(QIODevice::WriteOnly);
+    script.write(QString(statement)
+                     .replace(":DATA1", "'2024-01-01'")
+                     .replace(":DATA2", "'2024-02-29'")
+                     .toUtf8() +
+                 ";\n");
+    script.close();
+    const ChildRun isqlPeak =
+        runChild("isql-fb", {"-q", "-b", "-user", "TAMOR", "-password", "##384790", path},
+                 script.fileName(), "/dev/null");
 
     const QString config = dir.filePath("rezeziruvi.ini");
     IniFile ini(config);
@@ -122,7 +139,8 @@ int main(int argc, char** argv) {
     qint64 lines = 0;
     qint64 bytes = 0;
     for (int round = 0; round < 2; ++round) {
-        const ChildRun run = runProgram(exportar, dir.filePath("saida.txt"));
+        const ChildRun run =
+            runChild(INTEGRACAO_PROGRAM, exportar, QString(), dir.filePath("saida.txt"));
         if (run.status != 0) {
             std::printf("exportar ended with status %d\n", run.status);
             return 1;
@@ -143,7 +161,7 @@ int main(int argc, char** argv) {
     const qint64 expected = kLoads + collections + 1;
     std::printf("file lines: %lld of %lld, %.1f MB written\n", static_cast<long long>(lines),
                 static_cast<long long>(expected), bytes / 1e6);
-    std::printf("isql-fb into /dev/null: %.2f s\n", isql);
+    std::printf("isql-fb into /dev/null: %.2f s, peak %.0f MB\n", isql, isqlPeak.peakMb);
     std::printf("exportar, file written: %.2f s, peak %.0f MB\n", seconds, peak);
     std::printf("RESULT ratio=%.2f peak_mb=%.0f\n", seconds / isql, peak);
     return lines == expected ? 0 : 1;

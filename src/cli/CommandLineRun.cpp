@@ -138,11 +138,14 @@ int runCommandLine(int argc, char** argv) {
     try {
         status = run(cl, db, console);
     } catch (const StopRequested& stop) {
+        console.err(QStringLiteral("Execução interrompida pelo sinal %1").arg(stop.signal()));
         status = 128 + stop.signal();
     } catch (const Error& e) {
         console.err(errorBoxText(e.message()));
     } catch (const std::exception& e) {
         console.err(errorBoxText(QString::fromUtf8(e.what())));
+    } catch (...) {
+        console.err(QStringLiteral("Erro desconhecido"));
     }
     // Closing commits what the connections hold: every finished import line is already
     // committed, and a stop never leaves one half-done.

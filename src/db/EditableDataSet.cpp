@@ -5,6 +5,8 @@
 #include "db/Connection.h"
 #include "db/DataSetImpl.h"
 #include "db/DbError.h"
+#include "db/RowCodec.h"
+#include "db/SqlParameters.h"
 #include "db/Transaction.h"
 #include "text/Error.h"
 

@@ -208,6 +208,12 @@ bool fetchOne(DataSetImpl& d) {
         return false;
     }
     rowcodec::encodeFetched(*d.statement, d.scratch);
+    if (d.uniDirectional && d.rows.count() > 0) {
+        d.passedRows += d.rows.count();
+        d.rows.rewind();
+        // The new row may sit where the old one did: its column offsets are not the old ones.
+        d.offsetsRow = -1;
+    }
     d.rows.append(d.scratch.data(), d.scratch.size());
     return true;
 }
@@ -286,6 +292,7 @@ void DataSet::Open() {
     s.execute(*tr);
 
     d.rows.clear();
+    d.passedRows = 0;
     d.changes.clear();
     d.allFetched = !s.isSelect();
     d.offsetsRow = -1;
@@ -302,6 +309,7 @@ void DataSet::Close() {
         d.statement->closeCursor();
     }
     d.rows.clear();
+    d.passedRows = 0;
     d.changes.clear();
     d.editBuffer.clear();
     d.active = false;
@@ -320,10 +328,34 @@ DataSetState DataSet::State() const {
     return m_impl->state;
 }
 
+void DataSet::setUniDirectional(bool value) {
+    DataSetImpl& d = *m_impl;
+    if (value == d.uniDirectional) {
+        return;
+    }
+    if (d.active) {
+        throw Error(QStringLiteral("%1: operação em conjunto de dados aberto").arg(d.name));
+    }
+    if (value && d.editable) {
+        throw Error(QStringLiteral("%1: conjunto de dados editável não pode ser unidirecional")
+                        .arg(d.name));
+    }
+    d.uniDirectional = value;
+}
+
+bool DataSet::UniDirectional() const {
+    return m_impl->uniDirectional;
+}
+
 void DataSet::First() {
     DataSetImpl& d = *m_impl;
     if (!d.active) {
         throw Error(QStringLiteral("%1: operação em conjunto de dados fechado").arg(d.name));
+    }
+    if (d.passedRows > 0) {
+        throw Error(
+            QStringLiteral("%1: conjunto de dados unidirecional não volta ao primeiro registro")
+                .arg(d.name));
     }
     d.current = d.rows.count() > 0 ? 0 : -1;
     d.eof = d.rows.count() == 0;
@@ -337,8 +369,10 @@ void DataSet::Next() {
     if (d.eof) {
         return;
     }
-    if (d.current + 1 < d.rows.count() || fetchOne(d)) {
+    if (d.current + 1 < d.rows.count()) {
         ++d.current;
+    } else if (fetchOne(d)) {
+        d.current = d.rows.count() - 1;
     } else {
         d.eof = true;
     }
@@ -353,16 +387,21 @@ void DataSet::FetchAll() {
     if (!d.active) {
         throw Error(QStringLiteral("%1: operação em conjunto de dados fechado").arg(d.name));
     }
+    if (d.uniDirectional) {
+        throw Error(
+            QStringLiteral("%1: conjunto de dados unidirecional não guarda todos os registros")
+                .arg(d.name));
+    }
     while (fetchOne(d)) {
     }
 }
 
 int DataSet::RecordCount() const {
-    return m_impl->rows.count();
+    return m_impl->passedRows + m_impl->rows.count();
 }
 
 int DataSet::RecNo() const {
-    return m_impl->current;
+    return m_impl->current < 0 ? -1 : m_impl->passedRows + m_impl->current;
 }
 
 int DataSet::FieldCount() const {

@@ -47,6 +47,14 @@ class DataSet {
     bool Active() const;
     DataSetState State() const;
 
+    // Forward-only: only the current row is kept, so one walk over a large result needs the
+    // memory of a single row. Next drops the row it leaves. First is allowed only while no row
+    // has been dropped (later it throws Error: the rows passed are gone); FetchAll throws Error;
+    // RecordCount and RecNo still count within the whole result. Set only while closed; an
+    // editable dataset refuses it. Off by default.
+    void setUniDirectional(bool value);
+    bool UniDirectional() const;
+
     void First();
     void Next();
     bool Eof() const;

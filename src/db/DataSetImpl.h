@@ -48,6 +48,9 @@ struct DataSetImpl {
     std::deque<Field> fields;
 
     RowStore rows;
+    bool uniDirectional = false;
+    bool editable = false;
+    int passedRows = 0;  // fetched and already dropped again (forward-only)
     bool active = false;
     bool allFetched = false;
     bool eof = false;

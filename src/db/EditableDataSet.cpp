@@ -23,7 +23,10 @@ struct EditableDataSet::ApplyStatements {
 };
 
 EditableDataSet::EditableDataSet(QString name)
-    : DataSet(std::move(name)), m_apply(std::make_unique<ApplyStatements>()) {}
+    : DataSet(std::move(name)), m_apply(std::make_unique<ApplyStatements>()) {
+    // Cached changes refer to the rows as read: they must all stay in memory.
+    impl().editable = true;
+}
 
 EditableDataSet::~EditableDataSet() {
     EditableDataSet::releaseStatements();

@@ -9,6 +9,17 @@ void RowStore::clear() {
     m_chunks.clear();
     m_chunkSize = 0;
     m_used = 0;
+    m_reserved = 0;
+}
+
+void RowStore::rewind() {
+    m_rows.clear();
+    if (m_chunks.size() > 1) {
+        m_chunks.front() = std::move(m_chunks.back());
+        m_chunks.resize(1);
+    }
+    m_used = 0;
+    m_reserved = m_chunks.empty() ? 0 : m_chunkSize;
 }
 
 const char* RowStore::store(const char* data, size_t size) {
@@ -18,6 +29,7 @@ const char* RowStore::store(const char* data, size_t size) {
         m_chunkSize = std::max(size, std::min(kMaxChunk, std::max(kMinChunk, m_chunkSize * 2)));
         m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
         m_used = 0;
+        m_reserved += m_chunkSize;
     }
     char* at = m_chunks.back().get() + m_used;
     std::memcpy(at, data, size);

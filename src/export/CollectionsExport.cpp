@@ -47,6 +47,9 @@ void runCollectionsExport(ExportView& view, DataModule& db) {
     view.rememberExportFolder(pasta);
 
     query.Close();
+    // The run walks the rows once, forward: rows kept after their records are made would only
+    // make the memory grow with the range.
+    query.setUniDirectional(true);
     query.ParamByName(QStringLiteral("DATA1")).setAsString(dateParameter(view.startDate()));
     query.ParamByName(QStringLiteral("DATA2")).setAsString(dateParameter(view.endDate()));
     query.Open();

@@ -13,5 +13,11 @@ void createDatabase(const QString& path, bool admin);
 double runIsql(const QString& location, const QString& script, QString* keepOutput = nullptr);
 // Peak resident memory of this process so far, in MB (VmHWM).
 double peakMb();
+// Resident memory of this process now, in MB (VmRSS), after the allocator has handed back
+// what it can.
+double residentMb();
+// Starts the peak over from the memory resident now, so that one phase of a benchmark is not
+// charged with an earlier one's peak.
+void resetPeak();
 
 }  // namespace bench

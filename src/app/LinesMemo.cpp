@@ -46,16 +46,17 @@ LinesMemo::LinesMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 void LinesMemo::appendLine(const QString& line) {
     // One byte per UTF-16 unit at most: the room is reserved, then cut to what was written.
     const qsizetype room = line.size();
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < room) {
-        m_blocks.emplace_back().reserve(std::max(kBlockBytes, room));
+    if (m_blocks.empty() ||
+        m_blocks.back().bytes.capacity() - m_blocks.back().bytes.size() < room) {
+        m_blocks.push_back({QByteArray(), m_bytes, lineCount()});
+        m_blocks.back().bytes.reserve(std::max(kBlockBytes, room));
     }
-    QByteArray& block = m_blocks.back();
+    QByteArray& block = m_blocks.back().bytes;
     const qsizetype offset = block.size();
     block.resize(offset + room);
     const qsizetype written = cp1252::encodeInto(line, block.data() + offset);
     block.truncate(offset + written);
-    m_lines.push_back(
-        {m_bytes, static_cast<quint32>(m_blocks.size() - 1), static_cast<quint32>(offset)});
+    m_offsets.push_back(static_cast<quint32>(offset));
     m_bytes += written;
     if (!m_refreshTimer.isActive()) {
         m_refreshTimer.start();
@@ -69,18 +70,33 @@ void LinesMemo::clearLines() {
     }
     m_announced = 0;
     m_blocks.clear();
-    m_lines.clear();
+    m_offsets.clear();
     m_bytes = 0;
     m_measured = 0;
     m_widest = 0;
     refresh();
 }
 
+size_t LinesMemo::blockOf(qsizetype index) const {
+    const auto after =
+        std::upper_bound(m_blocks.begin(), m_blocks.end(), index,
+                         [](qsizetype i, const Block& block) { return i < block.firstLine; });
+    return static_cast<size_t>(after - m_blocks.begin()) - 1;
+}
+
+qint64 LinesMemo::bytesBefore(qsizetype index) const {
+    return m_blocks[blockOf(index)].start + m_offsets[static_cast<size_t>(index)];
+}
+
 QByteArrayView LinesMemo::encodedLine(qsizetype index) const {
-    const LineRef& ref = m_lines[static_cast<size_t>(index)];
-    const qint64 end =
-        index + 1 < lineCount() ? m_lines[static_cast<size_t>(index + 1)].start : m_bytes;
-    return QByteArrayView(m_blocks[ref.block].constData() + ref.offset, end - ref.start);
+    const size_t b = blockOf(index);
+    const Block& block = m_blocks[b];
+    const qsizetype begin = m_offsets[static_cast<size_t>(index)];
+    const bool lastInBlock = index + 1 == lineCount() ||
+                             (b + 1 < m_blocks.size() && m_blocks[b + 1].firstLine == index + 1);
+    const qsizetype end =
+        lastInBlock ? block.bytes.size() : m_offsets[static_cast<size_t>(index + 1)];
+    return QByteArrayView(block.bytes.constData() + begin, end - begin);
 }
 
 QString LinesMemo::line(qsizetype index) const {
@@ -89,11 +105,11 @@ QString LinesMemo::line(qsizetype index) const {
 }
 
 qsizetype LinesMemo::characterCount() const {
-    return m_lines.empty() ? 0 : m_bytes + lineCount() - 1;
+    return lineCount() == 0 ? 0 : m_bytes + lineCount() - 1;
 }
 
 qsizetype LinesMemo::lineStart(qsizetype index) const {
-    return m_lines[static_cast<size_t>(index)].start + index;
+    return bytesBefore(index) + index;
 }
 
 qsizetype LinesMemo::lineEnd(qsizetype index) const {
@@ -150,7 +166,7 @@ qsizetype LinesMemo::topLine() const {
 }
 
 qsizetype LinesMemo::caretOffset() const {
-    return m_lines.empty() ? 0 : lineStart(topLine());
+    return lineCount() == 0 ? 0 : lineStart(topLine());
 }
 
 void LinesMemo::scrollToLine(qsizetype index) {

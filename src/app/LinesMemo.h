@@ -26,7 +26,7 @@ class LinesMemo : public QAbstractScrollArea {
 
     void appendLine(const QString& line);
     void clearLines();
-    qsizetype lineCount() const { return static_cast<qsizetype>(m_lines.size()); }
+    qsizetype lineCount() const { return static_cast<qsizetype>(m_offsets.size()); }
     // A line as stored; valid until the memo next changes.
     QByteArrayView encodedLine(qsizetype index) const;
     QString line(qsizetype index) const;
@@ -62,11 +62,11 @@ class LinesMemo : public QAbstractScrollArea {
     void changeEvent(QEvent* event) override;
 
   private:
-    // Where a line's bytes are: start counts the bytes of every line before it.
-    struct LineRef {
-        qint64 start;
-        quint32 block;
-        quint32 offset;
+    // A block and the lines that start in it; a line never spans two blocks.
+    struct Block {
+        QByteArray bytes;
+        qint64 start;         // bytes of the lines in the blocks before
+        qsizetype firstLine;  // index of its first line
     };
 
     int lineHeight() const;
@@ -74,9 +74,12 @@ class LinesMemo : public QAbstractScrollArea {
     void measure(qsizetype from);
     void updateHorizontalRange();
     void announce();
+    size_t blockOf(qsizetype index) const;
+    // Bytes of the lines before this one.
+    qint64 bytesBefore(qsizetype index) const;
 
-    std::vector<QByteArray> m_blocks;
-    std::vector<LineRef> m_lines;
+    std::vector<Block> m_blocks;
+    std::vector<quint32> m_offsets;  // each line's start in its block
     qint64 m_bytes = 0;
     // Width of each byte's character in the current face; a line is as wide as the sum of its
     // characters, give or take the kerning of a pair, which painting corrects.

@@ -64,6 +64,7 @@ void LinesMemo::appendLine(const QString& line) {
 }
 
 void LinesMemo::clearLines() {
+    // A listening reader keeps its own copy of the text and is told what leaves it: once a run.
     if (m_announced > 0 && LinesMemoAccessible::listening()) {
         QAccessibleTextRemoveEvent removed(this, 0, text(0, lineEnd(m_announced - 1)));
         QAccessible::updateAccessibility(&removed);

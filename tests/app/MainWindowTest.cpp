@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 
@@ -435,7 +436,7 @@ SET TERM ^ ;
 EXECUTE BLOCK AS
 DECLARE I INTEGER = 1;
 BEGIN
-  WHILE (I <= 3000) DO BEGIN
+  WHILE (I <= 20000) DO BEGIN
     INSERT INTO COLETA (COL_FILIAL, COL_SEQU, COL_DATA, COL_CDPRODUTOR, COL_QTDE, COL_DESCARGA)
       VALUES (1, :I, CURRENT_DATE, :I, 100, 10);
     I = I + 1;
@@ -459,13 +460,18 @@ COMMIT;
         }
     });
     // Fires at every pass of the event loop; after the first pass it answers the run once
-    // more lines have been made.
+    // more lines have been made. Each pass takes a few milliseconds, as on a slower machine, so
+    // that the run outlasts the memo's catch-up interval whatever the speed of this one.
     qsizetype linesAtFirstPass = -1;
     bool answered = false;
     bool closed = true;
     QTimer passes;
     QObject::connect(&passes, &QTimer::timeout, [&] {
-        if (!w.busy() || answered) {
+        if (!w.busy()) {
+            return;
+        }
+        QThread::msleep(5);
+        if (answered) {
             return;
         }
         if (linesAtFirstPass < 0) {
@@ -490,7 +496,7 @@ COMMIT;
     EXPECT_EQ(h.dialogs().records(),
               (QList<Record>{{Kind::Message, "Arquivo " + h.path("saida/" + files[0]) +
                                                  "\rgerado com sucesso!"}}));
-    EXPECT_EQ(memo->lineCount(), 3002);
+    EXPECT_EQ(memo->lineCount(), 20002);
 }
 
 TEST(ImportProgress, AnEmptyFileLeavesTheBarStill) {

@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <malloc.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -120,17 +121,34 @@ double isqlQuerySeconds(const QString& path, const QString& statement, const cha
     return std::min(first, second);
 }
 
-double peakMb() {
+static double statusMb(const QByteArray& key) {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
         }
     }
     return 0;
+}
+
+double peakMb() {
+    return statusMb("VmHWM:");
+}
+
+double residentMb() {
+    malloc_trim(0);
+    return statusMb("VmRSS:");
+}
+
+void resetPeak() {
+    // "5" resets the peak resident size (Linux 4.0 and later).
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+        throw std::runtime_error("cannot reset the peak memory");
+    }
 }
 
 }  // namespace bench

@@ -24,5 +24,17 @@ QString collectionLoadsScript(int loads);
 
 // Peak resident memory of this process so far, in MB (VmHWM).
 double peakMb();
+// Resident memory of this process now, in MB (VmRSS), after the allocator has handed back
+// what it can.
+double residentMb();
+// Starts the peak over from the memory resident now, so that one phase of a benchmark is not
+// charged with an earlier one's peak.
+void resetPeak();
+// Resident memory of this process now, in MB (VmRSS), after the allocator has handed back
+// what it can.
+double residentMb();
+// Starts the peak over from the memory resident now, so that one phase of a benchmark is not
+// charged with an earlier one's peak.
+void resetPeak();
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 // 100,000 and 200,000 collection rows of the collection database, file written; isql-fb
 // prints the same statement into /dev/null for comparison.
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,9 +58,19 @@ class PlainView : public ExportView {
 
 struct Run {
     double seconds = 0;
+    // Processor time of the whole process, the embedded engine's threads included: on a shared
+    // machine it varies less than the elapsed time.
+    double cpuSeconds = 0;
     qint64 lines = 0;
     qint64 bytes = 0;
 };
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One click on "Gerar" for the range; the file it leaves is counted and removed.
 Run exportOnce(TForm1& window, SilentDialogs& dialogs, const QString& folder, const QDate& from,
@@ -68,10 +79,12 @@ Run exportOnce(TForm1& window, SilentDialogs& dialogs, const QString& folder, co
     window.findChild<DateEdit*>("sDateEdit2")->setDate(to);
     dialogs.messages.clear();
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
     timer.start();
     window.findChild<QPushButton*>("sBitBtn2")->click();
     Run run;
     run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpuSeconds = cpuSeconds() - cpuBefore;
     if (!dialogs.errors.isEmpty() || dialogs.messages.size() != 1) {
         std::printf("export failed: %s\n", qPrintable(dialogs.errors.join(" | ")));
         return run;
@@ -86,6 +99,14 @@ Run exportOnce(TForm1& window, SilentDialogs& dialogs, const QString& folder, co
         f.remove();
     }
     return run;
+}
+
+// What the export query's rows still hold once a run is over (the collection query stays open
+// after its run): the memory that goes when it is closed.
+double queryRowsMb(DataModule& db) {
+    const double open = bench::residentMb();
+    db.QExportaColetas.Close();
+    return open - bench::residentMb();
 }
 
 }  // namespace
@@ -133,6 +154,9 @@ int main(int argc, char** argv) {
     Run half, full;
     double plainSeconds = 0;
     double plainPeak = 0;
+    double plainRows = 0;
+    double windowRows = 0;
+    double windowStart = 0;
     {
         TForm1 window(configPath);
         window.show();
@@ -156,14 +180,19 @@ int main(int argc, char** argv) {
                 QFile::remove(QDir(folder).filePath(name));
             }
         }
+        plainRows = queryRowsMb(window.dataModule());
 
         if (plainOnly) {
             std::printf("isql-fb into /dev/null: %.2f s (200k rows)\n", isqlFull);
             std::printf("export over a plain list of lines: %.2f s, ratio %.2f, peak %.0f MB\n",
                         plainSeconds, plainSeconds / isqlFull, plainPeak);
+            std::printf("the query's rows still held after it: %.0f MB\n", plainRows);
             window.dataModule().closeAll();
             return 0;
         }
+        // The window's runs are charged with their own peak, not the plain run's.
+        bench::resetPeak();
+        windowStart = bench::residentMb();
         // The better of two runs each, for the same reason as isql's.
         half = exportOnce(window, dialogs, folder, jan1, jan31);
         full = exportOnce(window, dialogs, folder, jan1, feb29);
@@ -171,7 +200,10 @@ int main(int argc, char** argv) {
         const Run full2 = exportOnce(window, dialogs, folder, jan1, feb29);
         half.seconds = std::min(half.seconds, half2.seconds);
         full.seconds = std::min(full.seconds, full2.seconds);
+        half.cpuSeconds = std::min(half.cpuSeconds, half2.cpuSeconds);
+        full.cpuSeconds = std::min(full.cpuSeconds, full2.cpuSeconds);
 
+        windowRows = queryRowsMb(window.dataModule());
         window.dataModule().closeAll();
     }
     Dialogs::install(previous);
@@ -187,11 +219,16 @@ int main(int argc, char** argv) {
                 isqlFull);
     std::printf("export, file written:   %.2f s (100k rows), %.2f s (200k rows)\n", half.seconds,
                 full.seconds);
+    std::printf("export, processor time: %.2f s (100k rows), %.2f s (200k rows)\n", half.cpuSeconds,
+                full.cpuSeconds);
     std::printf("same export, memo as a plain list of lines: %.2f s (200k rows), peak %.0f MB\n",
                 plainSeconds, plainPeak);
+    std::printf("the query's rows still held after a 200k run: %.0f MB (plain), %.0f MB (window)\n",
+                plainRows, windowRows);
     std::printf("ratio to isql: %.2f (100k), %.2f (200k); growth 100k -> 200k: %.2f\n",
                 half.seconds / isqlHalf, full.seconds / isqlFull, full.seconds / half.seconds);
-    std::printf("peak memory (VmHWM): %.0f MB\n", peak);
+    std::printf("peak memory of the window's runs (VmHWM from their start, at %.0f MB): %.0f MB\n",
+                windowStart, peak);
     std::printf("RESULT ratio=%.2f peak_mb=%.0f growth=%.2f\n", full.seconds / isqlFull, peak,
                 full.seconds / half.seconds);
     return full.lines == expectedFull && half.lines == expectedHalf ? 0 : 1;

@@ -43,6 +43,7 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setAutoRaise(true);
     m_button->setToolTip(tr("Calendário"));
+    m_button->setAccessibleName(tr("Calendário"));
     connect(m_button, &QToolButton::clicked, this, &DateEdit::dropDown);
     placeButton();
     showDate();

@@ -25,6 +25,8 @@ DirectoryEdit::DirectoryEdit(QWidget* parent) : QLineEdit(parent) {
     setValidator(new TypedLengthValidator(this));
     QAction* pick =
         addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    // The button shows only the icon; the text is its name for assistive technology.
+    pick->setText(tr("Escolher pasta"));
     pick->setToolTip(tr("Procurar pasta"));
     connect(pick, &QAction::triggered, this, &DirectoryEdit::browse);
 }

@@ -95,6 +95,8 @@ void TForm1::runExclusive(Run&& run) {
         explicit BusyScope(bool& f) : flag(f) { flag = true; }
         ~BusyScope() { flag = false; }
     } scope(m_busy);
+    // The first record of a run lets the event loop in at once.
+    m_sincePass.invalidate();
     guarded(std::forward<Run>(run));
 }
 
@@ -279,7 +281,13 @@ void TForm1::showMessage(const QString& text) {
 }
 
 void TForm1::processEvents() {
+    // A pass of the event loop costs more than a record: between records the window gets one
+    // as often as the eye and the keyboard can tell, not once per record.
+    if (m_sincePass.isValid() && m_sincePass.elapsed() < kPassEveryMs) {
+        return;
+    }
     QCoreApplication::processEvents();
+    m_sincePass.start();
 }
 
 QString TForm1::exportFolder() const {
@@ -307,5 +315,12 @@ void TForm1::clearExportLines() {
 }
 
 void TForm1::saveExportLines(const QString& path) {
-    saveCollectionsFile(path, m_ui->sMemo2->lines());
+    // The memo holds the lines in the file's own bytes.
+    const LinesMemo& memo = *m_ui->sMemo2;
+    CollectionsFileWriter file(path);
+    for (qsizetype i = 0; i < memo.lineCount(); ++i) {
+        const QByteArrayView line = memo.encodedLine(i);
+        file.writeEncodedLine(QByteArray::fromRawData(line.data(), line.size()));
+    }
+    file.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -80,6 +81,9 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     DataModule m_db;
     bool m_shown = false;
     bool m_busy = false;
+    // Time since the event loop last ran inside an import or an export.
+    static constexpr qint64 kPassEveryMs = 5;
+    QElapsedTimer m_sincePass;
     // sOpenDialog1 remembers the file chosen last, as the open dialog does between runs.
     QString m_lastProducerFile;
 };

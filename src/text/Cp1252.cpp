@@ -68,11 +68,9 @@ QString decode(const char* data, qsizetype size) {
     return text;
 }
 
-QByteArray encode(const QString& text) {
+qsizetype encodeInto(QStringView text, char* out) {
     const qsizetype size = text.size();
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-    QByteArray bytes(size, Qt::Uninitialized);
-    char* out = bytes.data();
+    const char16_t* in = text.utf16();
     qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = in[i];
@@ -89,7 +87,12 @@ QByteArray encode(const QString& text) {
             out[n++] = encodeOutsideLatin1(u);
         }
     }
-    bytes.truncate(n);
+    return n;
+}
+
+QByteArray encode(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.truncate(encodeInto(text, bytes.data()));
     return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -6,6 +7,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "Accessibility.h"
 #include "AppTestSupport.h"
 #include "DialogRecorder.h"
 #include "app/DateEdit.h"
@@ -262,7 +264,8 @@ TEST(Memo, LinesReadBackAsAdded) {
     }
 }
 
-// The export memo keeps what it is given to the byte: the file is saved from these lines.
+// The export memo keeps what it is given to the byte, in the code page the file is saved in:
+// the file is written from these bytes.
 TEST(LinesMemo, KeepsLinesWholeAndFollowsTheEnd) {
     LinesMemo memo;
     memo.resize(300, 100);
@@ -273,8 +276,10 @@ TEST(LinesMemo, KeepsLinesWholeAndFollowsTheEnd) {
             memo.appendLine(line);
         }
     }
-    EXPECT_EQ(memo.lines().size(), 200);
-    EXPECT_EQ(memo.lines().mid(0, 5), added);
+    const QStringList lines = WindowHarness::memoLines(memo);
+    EXPECT_EQ(lines.size(), 200);
+    EXPECT_EQ(lines.mid(0, 5), added);
+    EXPECT_EQ(memo.encodedLine(4), QByteArrayView("JO\xC3O"));
     memo.refresh();
     QScrollBar* v = memo.verticalScrollBar();
     EXPECT_GT(v->maximum(), 0);
@@ -287,8 +292,175 @@ TEST(LinesMemo, KeepsLinesWholeAndFollowsTheEnd) {
     EXPECT_EQ(v->value(), 0);
 
     memo.clearLines();
-    EXPECT_TRUE(memo.lines().isEmpty());
+    EXPECT_TRUE(WindowHarness::memoLines(memo).isEmpty());
     EXPECT_EQ(v->maximum(), 0);
+}
+
+TEST(LinesMemo, HoldsEachLineInTheFilesCodePage) {
+    const struct {
+        QString added;
+        QByteArray stored;
+        QString shown;
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"", "", ""},
+        {"€ ŠŽ œ", "\x80 \x8A\x8E \x9C", "€ ŠŽ œ"},
+        {"AÇÃO é", "A\xC7\xC3O \xE9", "AÇÃO é"},
+        // What the code page cannot hold is stored, and shown, as the file gets it.
+        {"Łódź",
+         "?\xF3"
+         "d?",
+         "?ód?"},
+        {"😀", "?", "?"},
+    };
+    LinesMemo memo;
+    for (const auto& c : cases) {
+        memo.appendLine(c.added);
+    }
+    ASSERT_EQ(memo.lineCount(), static_cast<qsizetype>(std::size(cases)));
+    for (qsizetype i = 0; i < memo.lineCount(); ++i) {
+        SCOPED_TRACE(cases[i].added.toStdString());
+        EXPECT_EQ(memo.encodedLine(i), QByteArrayView(cases[i].stored));
+        EXPECT_EQ(memo.line(i), cases[i].shown);
+    }
+}
+
+// The lines are packed into blocks: lines that fill a block, one longer than a block and
+// many short ones all read back whole and in order.
+TEST(LinesMemo, LinesOfEveryLengthReadBackAcrossBlocks) {
+    LinesMemo memo;
+    QStringList added;
+    for (int i = 0; i < 3000; ++i) {
+        added << QString(i % 7 == 0 ? 1000 : i % 13, QChar(u'a' + i % 26)) + QString::number(i);
+    }
+    added.insert(1500, QString(3 << 20, u'x'));
+    for (const QString& line : added) {
+        memo.appendLine(line);
+    }
+    EXPECT_TRUE(WindowHarness::memoLines(memo) == added);
+}
+
+QString joinedByLineFeeds(const LinesMemo& memo) {
+    return WindowHarness::memoLines(memo).join(u'\n');
+}
+
+// What assistive technology reads from the memo: a read-only multi-line text, the lines joined
+// by line feeds; a lone line feed kept inside a stored line is a line break to a reader too.
+TEST(LinesMemo, ReadsAsOneReadOnlyTextForAssistiveTechnology) {
+    LinesMemo memo;
+    memo.resize(300, 60);
+    memo.show();
+    for (const char* line : {"'A';'1'", "ab\ncd", "", "JOAO X", "z"}) {
+        memo.appendLine(QString::fromLatin1(line));
+    }
+    memo.refresh();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&memo);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_TRUE(iface->state().readOnly);
+    EXPECT_TRUE(iface->state().multiLine);
+    EXPECT_FALSE(iface->state().editable);
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+
+    const QString whole = "'A';'1'\nab\ncd\n\nJOAO X\nz";
+    ASSERT_EQ(text->characterCount(), whole.size());
+    EXPECT_EQ(iface->text(QAccessible::Value), whole);
+    for (int start = 0; start <= whole.size(); ++start) {
+        for (int end = start; end <= whole.size(); ++end) {
+            ASSERT_EQ(text->text(start, end), whole.mid(start, end - start))
+                << start << ", " << end;
+        }
+    }
+
+    using B = QAccessible::TextBoundaryType;
+    enum Where { Before, At, After };
+    const struct {
+        Where where;
+        B boundary;
+        int offset;
+        QString text;
+        int start;
+    } cases[] = {
+        {At, QAccessible::LineBoundary, 0, "'A';'1'\n", 0},
+        {At, QAccessible::LineBoundary, 7, "'A';'1'\n", 0},
+        {At, QAccessible::LineBoundary, 9, "ab\n", 8},
+        {At, QAccessible::LineBoundary, 11, "cd\n", 11},
+        {At, QAccessible::LineBoundary, 14, "\n", 14},
+        {At, QAccessible::LineBoundary, 22, "z", 22},
+        {Before, QAccessible::LineBoundary, 12, "ab\n", 8},
+        {Before, QAccessible::LineBoundary, 16, "\n", 14},
+        {After, QAccessible::LineBoundary, 9, "cd\n", 11},
+        {After, QAccessible::LineBoundary, 16, "z", 22},
+        {After, QAccessible::LineBoundary, 22, "", -1},
+        {At, QAccessible::CharBoundary, 17, "A", 17},
+        {At, QAccessible::NoBoundary, 5, whole, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        int start = -2;
+        int end = -2;
+        const QString found =
+            c.where == Before  ? text->textBeforeOffset(c.offset, c.boundary, &start, &end)
+            : c.where == After ? text->textAfterOffset(c.offset, c.boundary, &start, &end)
+                               : text->textAtOffset(c.offset, c.boundary, &start, &end);
+        EXPECT_EQ(found, c.text);
+        EXPECT_EQ(start, c.start);
+        if (c.start >= 0) {
+            EXPECT_EQ(end, c.start + c.text.size());
+        }
+    }
+
+    // The caret stands at the start of the first line in view, and placing it scrolls there.
+    memo.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(text->cursorPosition(), 0);
+    text->setCursorPosition(13);
+    EXPECT_EQ(memo.topLine(), 1);
+    EXPECT_EQ(text->cursorPosition(), 8);
+
+    // A point on a character gives that character's offset back.
+    const QRect j = text->characterRect(text->cursorPosition() + 1);
+    EXPECT_EQ(text->offsetAtPoint(j.center()), 9);
+}
+
+// With a reader listening, the memo also tells it what changed each time the display catches
+// up (offscreen nothing carries those notices); through clears and appends, with lines added
+// between two catch-ups or not, the reader reads the memo's lines.
+TEST(LinesMemo, KeepsItsTextForAListeningReaderThroughClearsAndAppends) {
+    LinesMemo memo;
+    memo.resize(300, 60);
+    memo.show();
+    AssistiveTechnologyOn reader;
+    QStringList many;
+    for (int i = 0; i < 500; ++i) {
+        many << QString("line %1").arg(i);
+    }
+    const struct {
+        bool clear;
+        QStringList added;
+        bool catchUp;
+    } steps[] = {
+        {false, {"one", "two\nhalf"}, true},
+        {false, {}, true},
+        {false, many, true},
+        {false, {"unseen"}, false},
+        {true, {}, true},
+        {false, {"after", ""}, false},
+        {true, {"again"}, true},
+        {false, {""}, true},
+    };
+    for (const auto& step : steps) {
+        if (step.clear) {
+            memo.clearLines();
+        }
+        for (const QString& line : step.added) {
+            memo.appendLine(line);
+        }
+        if (step.catchUp) {
+            memo.refresh();
+        }
+        EXPECT_EQ(accessibleText(&memo), joinedByLineFeeds(memo)) << memo.lineCount();
+    }
 }
 
 }  // namespace

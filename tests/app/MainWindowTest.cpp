@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,11 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <functional>
 
+#include "Accessibility.h"
 #include "AppTestSupport.h"
 #include "TestDatabases.h"
 #include "app/DateEdit.h"
@@ -131,6 +135,44 @@ TEST(MainWindow, EveryControlHasItsKindTextAndPlace) {
     EXPECT_TRUE(pages->widget(3)->findChildren<QWidget*>().isEmpty());
     EXPECT_FALSE(h.find<DateEdit>("sDateEdit3")->hasDate());
     EXPECT_FALSE(h.find<DateEdit>("sDateEdit4")->hasDate());
+}
+
+// A screen reader names every edit by the caption above it, and the edits' buttons by what
+// they do; the captions stay as the operator reads them, without a mnemonic.
+TEST(MainWindow, EditsAndTheirButtonsAreNamedForAScreenReader) {
+    WindowHarness h;
+    h.window();
+    const struct {
+        const char* edit;
+        const char* caption;
+        const char* button;
+    } cases[] = {
+        {"sDateEdit1", "Data Inicial", "Calendário"},
+        {"sDateEdit2", "Data Final", "Calendário"},
+        {"pastaArquivoColetas", "Local para geração do arquivo", "Escolher pasta"},
+        {"sDateEdit4", "Data Inicial", "Calendário"},
+        {"sDateEdit3", "Data Final", "Calendário"},
+        {"sDirectoryEdit1", "Local para geração do arquivo", "Escolher pasta"},
+        {"edtBaseDados", "Base de Dados Coleta", nullptr},
+        {"edtBaseOrvalen", "Base de Dados Orvalen", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        auto* edit = h.find<QLineEdit>(c.edit);
+        EXPECT_EQ(accessibleName(edit), c.caption);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(edit);
+        ASSERT_NE(iface, nullptr);
+        QStringList buttons;
+        for (int i = 0; i < iface->childCount(); ++i) {
+            if (iface->child(i)->role() == QAccessible::Button) {
+                buttons << iface->child(i)->text(QAccessible::Name);
+            }
+        }
+        EXPECT_EQ(buttons, c.button ? QStringList{c.button} : QStringList{});
+    }
+    for (QLabel* label : h.window().findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(u'&')) << label->objectName().toStdString();
+    }
 }
 
 TEST(MainWindow, ErrorBoxAddsAFullStopAfterCharactersPastTheFullStop) {
@@ -365,6 +407,96 @@ TEST(ExportInProgress, ClicksOnGerarAndImportarDuringTheExportAreIgnored) {
                                                  "\rgerado com sucesso!"}}));
     // One load record, three collection records, the closing record.
     EXPECT_EQ(h.memoLines("sMemo2").size(), 5);
+}
+
+// Calls back on every event the watched object receives.
+class EventWatch : public QObject {
+  public:
+    EventWatch(QObject* watched, std::function<void(QEvent*)> seen) : m_seen(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_seen(event);
+        return false;
+    }
+
+  private:
+    std::function<void(QEvent*)> m_seen;
+};
+
+// A long export lets the event loop in all along, not only at its start: the memo is painted
+// again as the lines come, and a click on "Gerar" and a close that arrive in the middle of the
+// run are refused.
+TEST(ExportInProgress, TheWindowRepaintsAndAnswersThroughoutALongExport) {
+    WindowHarness h;
+    const QString admin = testdb::createAdminDatabase(h.dir());
+    testdb::runIsql(admin, R"sql(
+INSERT INTO DESCARGAS (DES_CODIGO, DES_DATA, DIG_ALTERACAO) VALUES (10, CURRENT_DATE, 0);
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 20000) DO BEGIN
+    INSERT INTO COLETA (COL_FILIAL, COL_SEQU, COL_DATA, COL_CDPRODUTOR, COL_QTDE, COL_DESCARGA)
+      VALUES (1, :I, CURRENT_DATE, :I, 100, 10);
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+)sql");
+    QDir(h.dir()).mkdir("saida");
+    h.setLocations({}, admin);
+    h.setConfig("Exportacao", "enderecocoletas", h.path("saida"));
+    TForm1& w = h.show();
+    h.showPage(0);
+    auto* memo = h.find<LinesMemo>("sMemo2");
+
+    // The first line in view each time the memo was painted during the run.
+    QList<qsizetype> painted;
+    EventWatch paints(memo->viewport(), [&](QEvent* event) {
+        if (event->type() == QEvent::Paint && w.busy()) {
+            painted << memo->topLine();
+        }
+    });
+    // Fires at every pass of the event loop; after the first pass it answers the run once
+    // more lines have been made. Each pass takes a few milliseconds, as on a slower machine, so
+    // that the run outlasts the memo's catch-up interval whatever the speed of this one.
+    qsizetype linesAtFirstPass = -1;
+    bool answered = false;
+    bool closed = true;
+    QTimer passes;
+    QObject::connect(&passes, &QTimer::timeout, [&] {
+        if (!w.busy()) {
+            return;
+        }
+        QThread::msleep(5);
+        if (answered) {
+            return;
+        }
+        if (linesAtFirstPass < 0) {
+            linesAtFirstPass = memo->lineCount();
+        } else if (memo->lineCount() > linesAtFirstPass) {
+            answered = true;
+            h.click("sBitBtn2");
+            closed = w.close();
+        }
+    });
+    passes.start(0);
+    h.click("sBitBtn2");
+    passes.stop();
+
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_GT(painted.back(), painted.front()) << "the memo was not painted again as lines came";
+    const QStringList files = QDir(h.path("saida")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Message, "Arquivo " + h.path("saida/" + files[0]) +
+                                                 "\rgerado com sucesso!"}}));
+    EXPECT_EQ(memo->lineCount(), 20002);
 }
 
 TEST(ImportProgress, AnEmptyFileLeavesTheBarStill) {

@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "Accessibility.h"
 #include "TestDatabases.h"
 #include "WindowHarness.h"
 #include "app/DateEdit.h"
+#include "app/LinesMemo.h"
 #include "config/IniFile.h"
+#include "text/Cp1252.h"
 
 namespace {
 
@@ -394,6 +397,7 @@ TEST_P(ExportScenario, FileAndMemoHoldExactlyTheRecords) {
     }
     EXPECT_EQ(shown(readFile(file)), shown(expected));
     EXPECT_EQ(shown(w.memo()), shown(expectedMemo));
+    EXPECT_EQ(accessibleText(w.h.find<LinesMemo>("sMemo2")), expectedMemo.join(u'\n'));
     EXPECT_EQ(w.h.dialogs().boxes(),
               (QList<DialogRecorder::Record>{
                   {DialogRecorder::Kind::Message, "Arquivo " + file + "\rgerado com sucesso!"}}));
@@ -405,6 +409,37 @@ TEST_P(ExportScenario, FileAndMemoHoldExactlyTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Export, ExportScenario, ::testing::ValuesIn(scenarios()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The file's lines as a screen reader gets them: joined by line feeds, in Unicode.
+QString fileAsRead(const QString& path) {
+    QByteArray content = readFile(path);
+    content.chop(2);  // the last line's CR LF ends it; nothing follows
+    return cp1252::decode(content.replace("\r\n", "\n"));
+}
+
+// With a screen reader listening, the memo reads as the file's lines after each run: the one
+// that cleared a longer export, and the one after a refusal added a line.
+TEST(ExportForAScreenReader, MemoReadsAsTheFileAfterEveryRun) {
+    ExportWindow w(Source::Collection, kCollectionLoads, "");
+    AssistiveTechnologyOn reader;
+    auto* memo = w.h.find<LinesMemo>("sMemo2");
+    const struct {
+        const char* start;
+        const char* end;
+    } ranges[] = {{"04/03/2024", "06/03/2024"}, {"06/03/2024", "06/03/2024"}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.start);
+        w.setDates(r.start, r.end);
+        const QString file = w.gerar();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(accessibleText(memo), fileAsRead(file));
+        QFile::remove(file);
+    }
+    w.h.find<QLineEdit>("pastaArquivoColetas")->setText(w.h.path("nao-existe"));
+    w.gerar();
+    EXPECT_EQ(accessibleText(memo), w.memo().join(u'\n'));
+    EXPECT_EQ(w.memo().size(), 4);
+}
 
 const QString kNoConnection = QStringLiteral("Sem conexão a base de dados");
 const QString kNoFolder =

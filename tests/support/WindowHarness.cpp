@@ -79,9 +79,17 @@ void WindowHarness::type(const QString& editName, const QString& text) {
 
 QStringList WindowHarness::memoLines(const QString& memoName) {
     if (auto* lines = window().findChild<LinesMemo*>(memoName)) {
-        return lines->lines();
+        return memoLines(*lines);
     }
     return find<Memo>(memoName)->lines();
+}
+
+QStringList WindowHarness::memoLines(const LinesMemo& memo) {
+    QStringList lines;
+    for (qsizetype i = 0; i < memo.lineCount(); ++i) {
+        lines << memo.line(i);
+    }
+    return lines;
 }
 
 QString WindowHarness::panel(const QString& statusBarName, int panel) {

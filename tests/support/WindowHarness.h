@@ -10,6 +10,8 @@
 #include "DialogRecorder.h"
 #include "app/UPrincipal.h"
 
+class LinesMemo;
+
 // The real main window for whole-run tests, on a configuration file of its own in a temporary
 // folder, with every modal dialog answered by a DialogRecorder. Needs a QApplication (the test
 // program's main makes one) and QT_QPA_PLATFORM=offscreen.
@@ -77,6 +79,7 @@ class WindowHarness {
 
     // Lines of a memo (Memo3, sMemo2) as they were added: a lone CR or LF stays inside its line.
     QStringList memoLines(const QString& memoName);
+    static QStringList memoLines(const LinesMemo& memo);
     // Text of a panel of a status bar (sStatusBar1, sStatusBar2).
     QString panel(const QString& statusBarName, int panel);
 

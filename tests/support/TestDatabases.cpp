@@ -110,29 +110,38 @@ QString serverDirectory() {
     return qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
 }
 
-static QString createServerDatabase(const QString& name, bool admin) {
-    const QString dir = serverDirectory();
-    if (dir.isEmpty()) {
-        throw std::runtime_error("INTEGRACAO_FB_SERVER_DIR is not set: start the test server");
+QString serverPrefix() {
+    return qEnvironmentVariable("INTEGRACAO_FB_SERVER");
+}
+
+QString serverLocation(const QString& name) {
+    if (serverDirectory().isEmpty() || serverPrefix().isEmpty()) {
+        throw std::runtime_error(
+            "INTEGRACAO_FB_SERVER and INTEGRACAO_FB_SERVER_DIR are not set: run the tests through "
+            "scripts/test.sh");
     }
-    const QString path = QDir(dir).filePath(name);
+    return serverPrefix() + ":" + QDir(serverDirectory()).filePath(name);
+}
+
+QString createServerDatabaseAt(const QString& location, bool admin) {
+    const QString path = location.section(u':', 1);
     // The server owns its files: drop an old one through the server as well.
     if (QFile::exists(path)) {
         runIsqlProcess({},
-                       QString("CONNECT 'localhost:%1' USER 'TAMOR' PASSWORD '##384790';\n"
+                       QString("CONNECT '%1' USER 'TAMOR' PASSWORD '##384790';\n"
                                "DROP DATABASE;\n")
-                           .arg(path),
+                           .arg(location),
                        false);
     }
-    return createDatabase("localhost:" + path, admin, false);
+    return createDatabase(location, admin, false);
 }
 
 QString createServerAdminDatabase(const QString& name) {
-    return createServerDatabase(name, true);
+    return createServerDatabaseAt(serverLocation(name), true);
 }
 
 QString createServerCollectionDatabase(const QString& name) {
-    return createServerDatabase(name, false);
+    return createServerDatabaseAt(serverLocation(name), false);
 }
 
 }  // namespace testdb

@@ -17,12 +17,18 @@ void runIsql(const QString& location, const QString& script);
 // Runs a query through isql-fb and returns its output (for checks independent of our layer).
 QString isqlOutput(const QString& location, const QString& script);
 
-// The folder the local test server writes its databases in (INTEGRACAO_FB_SERVER_DIR, set by
-// the test script). Empty when unset: server tests must then fail, never pass silently.
+// The test server that scripts/test.sh starts: the folder it writes its databases in
+// (INTEGRACAO_FB_SERVER_DIR) and the prefix that reaches it, "localhost/PORT"
+// (INTEGRACAO_FB_SERVER). Empty when unset: server tests must then fail, never pass silently.
 QString serverDirectory();
-// A new administrative / collection database created through the server on 127.0.0.1;
-// returns its "localhost:/path" location.
+QString serverPrefix();
+// "localhost/PORT:/folder/name" for a file in the test server's folder.
+QString serverLocation(const QString& name);
+// A new administrative / collection database created through the test server; returns its
+// location. A file of that name left by an earlier run is dropped first.
 QString createServerAdminDatabase(const QString& name);
 QString createServerCollectionDatabase(const QString& name);
+// The same through any server: location is "prefix:/path".
+QString createServerDatabaseAt(const QString& location, bool admin);
 
 }  // namespace testdb

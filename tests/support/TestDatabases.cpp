@@ -7,6 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/Transaction.h"
+
 #ifndef INTEGRACAO_SQL_DIR
 #error "INTEGRACAO_SQL_DIR must name the folder of the DDL scripts"
 #endif
@@ -104,6 +108,30 @@ void runIsql(const QString& location, const QString& script) {
 
 QString isqlOutput(const QString& location, const QString& script) {
     return runIsqlProcess(location, script, true);
+}
+
+QList<QMap<QString, QString>> readRows(const QString& location, const QString& sql) {
+    Connection connection("check", {"user_name=TAMOR", "password=##384790", "lc_ctype=WIN1252"});
+    connection.setDatabaseName(location);
+    Transaction transaction("TRCHECK", &connection, {"read_committed", "rec_version"});
+    QList<QMap<QString, QString>> result;
+    {
+        Query q("QCHECK");
+        q.setDatabase(&connection);
+        q.setTransaction(&transaction);
+        q.SQL().Add(sql);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            QMap<QString, QString> row;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                Field& f = q.Fields(i);
+                row[f.FieldName()] = f.IsNull() ? QStringLiteral("<NULL>") : f.AsString();
+            }
+            result << row;
+        }
+    }
+    connection.Close();
+    return result;
 }
 
 QString serverDirectory() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 // Real Firebird databases for the tests, built from the project's DDL (sql/*.sql).
@@ -16,6 +18,10 @@ QString createCollectionDatabase(const QString& dir, const QString& name = "cole
 void runIsql(const QString& location, const QString& script);
 // Runs a query through isql-fb and returns its output (for checks independent of our layer).
 QString isqlOutput(const QString& location, const QString& script);
+
+// The rows of a query, read through a connection of their own (TAMOR, WIN1252) that sees only
+// what was committed: column name to text, NULL as "<NULL>".
+QList<QMap<QString, QString>> readRows(const QString& location, const QString& sql);
 
 // The test server that scripts/test.sh starts: the folder it writes its databases in
 // (INTEGRACAO_FB_SERVER_DIR) and the prefix that reaches it, "localhost/PORT"

@@ -1,16 +1,22 @@
 // Imports that share a Firebird server with other stations: a server that goes away in the
-// middle of a run. It runs on a private server started for the test; without the test server's
-// folder it fails.
+// middle of a run, and two stations creating the same routes at the same moment. Both run on
+// private servers started for the tests; without them these tests fail.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTimer>
+#include <barrier>
+#include <thread>
 
 #include "QtPrinters.h"
 #include "TestDatabases.h"
 #include "TestServer.h"
 #include "WindowHarness.h"
+#include "db/DataModule.h"
+#include "db/FbClient.h"
+#include "import/ImportView.h"
+#include "import/ProducerImport.h"
 #include "text/Cp1252.h"
 
 namespace {
@@ -103,6 +109,102 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     EXPECT_EQ(count(admin, "PRODUTORES"), 6);
     EXPECT_EQ(count(admin, "CLI_FOR"), 6);
     EXPECT_EQ(count(admin, "ROTAS"), 2);
+}
+
+// One station: its own data module and connection, a file to import and the texts the run
+// shows. Every call to processEvents meets the other station at a barrier, so both start each
+// line together and race for the same route codes and rows.
+class Station : public ImportView {
+  public:
+    Station(const QString& admin, QString file, std::barrier<>& lockstep)
+        : m_file(std::move(file)), m_admin(admin), m_lockstep(lockstep) {
+        m_db.BaseOrvalen.setDatabaseName(admin);
+    }
+
+    void run() {
+        try {
+            runProducerImport(*this, m_db);
+        } catch (const std::exception& e) {
+            m_messages << QStringLiteral("error: ") + QString::fromUtf8(e.what());
+        }
+        m_db.closeAll();
+        // The other station carries on alone.
+        m_lockstep.arrive_and_drop();
+    }
+    const QStringList& messages() const { return m_messages; }
+
+    QString chooseProducerFile() override { return m_file; }
+    QString adminDatabaseLocation() const override { return m_admin; }
+    void setImportStatus(int, const QString&) override {}
+    void setImportProgressRange(int, int) override {}
+    void setImportProgressPosition(int) override {}
+    void appendImportLog(const QString&) override {}
+    void showMessage(const QString& text) override { m_messages << text; }
+    void processEvents() override { m_lockstep.arrive_and_wait(); }
+
+  private:
+    DataModule m_db;
+    QString m_file;
+    QString m_admin;
+    std::barrier<>& m_lockstep;
+    QStringList m_messages;
+};
+
+TEST(TwoStationsTest, NewRoutesAndRowsTakenByTheOtherStationAreUsedInsteadOfFailing) {
+    const QString admin = testdb::createServerAdminDatabase("TwoStations-orvalen.fdb");
+    // Clients 301 to 303 exist as both files have them, their producers do not: both stations
+    // insert the same producers.
+    QString seed = kCity;
+    for (int code = 301; code <= 303; ++code) {
+        seed += QString(
+                    "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, "
+                    "CLI_CDPRODUTOR, CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_CEP, DIG_ALTERACAO) "
+                    "VALUES (%1, 'PRODUTOR %1', 'SITIO %1', '%2', '%1', 'LINHA %1', 'INTERIOR', 1, "
+                    "'98700000', 0);\n")
+                    .arg(code)
+                    .arg(10000000000LL + code);
+    }
+    testdb::runIsql(admin, seed + "COMMIT;\n");
+
+    // Odd lines name a route both stations create, even lines one of each station's own.
+    const QTemporaryDir dir;
+    QStringList files;
+    for (const QString station : {"A", "B"}) {
+        QStringList lines;
+        const int base = station == "A" ? 100 : 200;
+        for (int k = 1; k <= 12; ++k) {
+            lines << line(base + k, k % 2 ? QString("LINHA %1").arg(k)
+                                          : QString("%1 LINHA %2").arg(station).arg(k));
+        }
+        for (int code = 301; code <= 303; ++code) {
+            lines << line(code, "LINHA 1");
+        }
+        files << dir.filePath(station + ".csv");
+        writeFile(files.last(), lines);
+    }
+
+    FbClient::get();  // loaded once, before two threads want it
+    std::barrier<> lockstep(2);
+    Station a(admin, files[0], lockstep);
+    Station b(admin, files[1], lockstep);
+    std::thread first([&] { a.run(); });
+    std::thread second([&] { b.run(); });
+    first.join();
+    second.join();
+
+    EXPECT_EQ(a.messages(), QStringList{kDone});
+    EXPECT_EQ(b.messages(), QStringList{kDone});
+    EXPECT_TRUE(testdb::readRows(admin,
+                                 "SELECT ROT_DESCRICAO FROM ROTAS GROUP BY ROT_DESCRICAO "
+                                 "HAVING COUNT(*) > 1")
+                    .isEmpty());
+    EXPECT_EQ(count(admin, "ROTAS"), 6 + 6 + 6);
+    EXPECT_TRUE(testdb::readRows(admin,
+                                 "SELECT PRO_CLIFOR FROM PRODUTORES WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM ROTAS WHERE ROT_CODIGO = PRO_TRANSPORTADOR)")
+                    .isEmpty());
+    EXPECT_EQ(count(admin, "PRODUTORES"), 12 + 12 + 3);
+    EXPECT_EQ(count(admin, "CLI_FOR"), 12 + 12 + 3);
 }
 
 }  // namespace

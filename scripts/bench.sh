@@ -7,8 +7,12 @@ scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DINTEGRACAO_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)"
 
+# stations_bench needs a Firebird server: a private one, stopped by its pid at the end.
+# shellcheck source=scripts/fbserver-env.sh
+source scripts/fbserver-env.sh
+
 export QT_QPA_PLATFORM=offscreen
-for bench in fetch import export; do
+for bench in fetch import export stations; do
     exe="build-bench/bench/$bench/${bench}_bench"
     if [ -x "$exe" ]; then
         echo "== ${bench}_bench"

@@ -8,7 +8,8 @@
 #   scripts/fbserver.sh start ROOT   prints the location prefix "localhost/PORT"; a ROOT
 #                                    already set up keeps its port, so a server killed in a
 #                                    test comes back where its clients expect it
-#   scripts/fbserver.sh stop ROOT    stops the server started in ROOT, if it still runs
+#   scripts/fbserver.sh stop ROOT    stops the server started in ROOT, if it still runs, and
+#                                    any started in a folder under ROOT
 set -euo pipefail
 
 usage() {
@@ -192,7 +193,13 @@ start)
     start_server
     ;;
 stop)
-    stop_server
+    # Servers that tests started in folders of their own under ROOT go with it.
+    for folder in $(find "$root" -name firebird.pid -printf '%h\n' 2>/dev/null | sort -r); do
+        root=$folder
+        conf=$root/firebird.conf
+        pidfile=$root/firebird.pid
+        stop_server
+    done
     ;;
 *)
     usage

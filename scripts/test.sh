@@ -7,21 +7,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-server_root=$(mktemp -d "${TMPDIR:-/tmp}/integracao-fbserver.XXXXXX")
-stop_servers() {
-    # Tests start servers of their own under the same folder; a crashed test leaves its own.
-    find "$server_root" -name firebird.pid -printf '%h\n' 2>/dev/null | while read -r root; do
-        scripts/fbserver.sh stop "$root" || true
-    done
-    rm -rf "$server_root"
-}
-trap stop_servers EXIT
-trap 'exit 130' INT TERM HUP
-
-export INTEGRACAO_FB_SERVER
-INTEGRACAO_FB_SERVER=$(scripts/fbserver.sh start "$server_root")
-export INTEGRACAO_FB_SERVER_DIR="$server_root/data"
-echo "Test server: $INTEGRACAO_FB_SERVER, databases in $INTEGRACAO_FB_SERVER_DIR"
+# shellcheck source=scripts/fbserver-env.sh
+source scripts/fbserver-env.sh
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -15,7 +15,7 @@
 #include "WindowHarness.h"
 #include "db/DataModule.h"
 #include "db/FbClient.h"
-#include "import/ImportView.h"
+#include "import/FileImportView.h"
 #include "import/ProducerImport.h"
 #include "text/Cp1252.h"
 
@@ -111,43 +111,33 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     EXPECT_EQ(count(admin, "ROTAS"), 2);
 }
 
-// One station: its own data module and connection, a file to import and the texts the run
-// shows. Every call to processEvents meets the other station at a barrier, so both start each
-// line together and race for the same route codes and rows.
-class Station : public ImportView {
+// One station: its own data module and connection, and a file to import. Every call to
+// processEvents meets the other station at a barrier, so both start each line together and race
+// for the same route codes and rows.
+class Station {
   public:
-    Station(const QString& admin, QString file, std::barrier<>& lockstep)
-        : m_file(std::move(file)), m_admin(admin), m_lockstep(lockstep) {
+    Station(const QString& admin, const QString& file, std::barrier<>& lockstep)
+        : m_view(file, admin), m_lockstep(lockstep) {
         m_db.BaseOrvalen.setDatabaseName(admin);
+        m_view.onProcessEvents = [this] { m_lockstep.arrive_and_wait(); };
     }
 
     void run() {
         try {
-            runProducerImport(*this, m_db);
+            runProducerImport(m_view, m_db);
         } catch (const std::exception& e) {
-            m_messages << QStringLiteral("error: ") + QString::fromUtf8(e.what());
+            m_view.showMessage(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
         }
         m_db.closeAll();
         // The other station carries on alone.
         m_lockstep.arrive_and_drop();
     }
-    const QStringList& messages() const { return m_messages; }
-
-    QString chooseProducerFile() override { return m_file; }
-    QString adminDatabaseLocation() const override { return m_admin; }
-    void setImportStatus(int, const QString&) override {}
-    void setImportProgressRange(int, int) override {}
-    void setImportProgressPosition(int) override {}
-    void appendImportLog(const QString&) override {}
-    void showMessage(const QString& text) override { m_messages << text; }
-    void processEvents() override { m_lockstep.arrive_and_wait(); }
+    const QStringList& messages() const { return m_view.messages(); }
 
   private:
     DataModule m_db;
-    QString m_file;
-    QString m_admin;
+    FileImportView m_view;
     std::barrier<>& m_lockstep;
-    QStringList m_messages;
 };
 
 TEST(TwoStationsTest, NewRoutesAndRowsTakenByTheOtherStationAreUsedInsteadOfFailing) {

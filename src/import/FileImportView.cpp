@@ -1,0 +1,11 @@
+#include "import/FileImportView.h"
+
+bool FileImportView::succeeded() const {
+    return m_messages == QStringList{QStringLiteral("Arquivo processado com suceso!")};
+}
+
+void FileImportView::processEvents() {
+    if (onProcessEvents) {
+        onProcessEvents();
+    }
+}

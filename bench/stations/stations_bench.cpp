@@ -52,16 +52,19 @@ int runStation(const QString& file, const QString& ini) {
     return 0;
 }
 
-// The file of one station: `lines` producers of its own, line k on route "ROTA k".
+// The file of one station: `lines` producers of its own, line k on route "ROTA k". A station
+// alone with the lines of several runs its routes round again, so every round creates the same
+// 1,000 routes, however many stations share them.
 void writeStationFile(const QString& path, int station, int lines) {
     QByteArray text;
     for (int k = 1; k <= lines; ++k) {
         const int code = station * 100000 + k;
+        const int route = (k - 1) % kLinesPerStation + 1;
         text += cp1252::encode(
             QStringLiteral("PR%1;Produtor %1;Sitio %1;Linha %2;Interior;rs;Sao Pedro;98.700-000;"
                            "%3;%1;nao;-27.5,-53.25;ROTA %2\r\n")
                 .arg(code)
-                .arg(k)
+                .arg(route)
                 .arg(10000000000LL + code));
     }
     QFile f(path);

@@ -12,10 +12,11 @@ cmake --build build-bench -j "$(nproc)"
 source scripts/fbserver-env.sh
 
 export QT_QPA_PLATFORM=offscreen
-for bench in fetch import export stations; do
-    exe="build-bench/bench/$bench/${bench}_bench"
+for bench in fetch/fetch_bench import/import_bench export/export_bench cli/cli_export_bench \
+    stations/stations_bench; do
+    exe="build-bench/bench/$bench"
     if [ -x "$exe" ]; then
-        echo "== ${bench}_bench"
+        echo "== ${bench#*/}"
         "$exe"
     fi
 done

@@ -22,63 +22,7 @@
 namespace {
 
 int kLoads = 20000;  // --loads N for a smaller run while looking into a slowdown
-constexpr int kPerLoad = 10;
-
-// Loads 1..10000 in January 2024, 10001..20000 in February; ten collections each, one in
-// eleven producers known under another system's key.
-QString populateScript() {
-    return QString(R"(
-SET TERM ^ ;
-EXECUTE BLOCK AS
-DECLARE I INTEGER = 1;
-DECLARE J INTEGER;
-DECLARE D DATE;
-BEGIN
-  WHILE (I <= 2000) DO BEGIN
-    INSERT INTO PRODUTORES (PRO_CLIFOR, CLI_RAZAO, PRO_LATITUDE, PRO_LONGITUDE, PRO_ENDERECO,
-      PRO_ROTA, ID_OUTROSISTEMA)
-    VALUES (:I, 'PRODUTOR ' || :I, -27.1 - :I / 10000.0, -52.3, 'LINHA ' || :I, MOD(:I, 50) + 1,
-      IIF(MOD(:I, 11) = 0, 'EXT' || :I, NULL));
-    I = I + 1;
-  END
-  I = 1;
-  WHILE (I <= 50) DO BEGIN
-    INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO) VALUES (:I, 'ROTA ' || :I);
-    I = I + 1;
-  END
-  I = 1;
-  WHILE (I <= %1) DO BEGIN
-    D = DATEADD(IIF(:I <= %1 / 2, MOD(:I, 31), 31 + MOD(:I, 29)) DAY TO DATE '2024-01-01');
-    INSERT INTO CARGAS (CAR_CODIGO, CAR_DATA, CAR_DATAHORAINICIO, CAR_DATAHORAFIM,
-      CAR_TOTALCARGA, CAR_ROTA, CAR_NUMEROCOLETAS, CAR_DESCARGAHORAINICIO, CAR_DESCARGAHORAFIM,
-      CAR_GORDURA, CAR_ACIDEZ, CAR_DENSIDADE, CAR_SECO, CAR_TEMPERATURA, CAR_CRIOSCOPIA,
-      CAR_TOTALDESCARREGADO, CAR_PLACA, CAR_ANTIBIOTICO, CAR_ALIZAROL, CAR_OBSERVACAO,
-      CAR_FRETEIRO, CAR_DATAHORACONFIRMACAO, CAR_KMINICIAL, CAR_KMFINAL, CAR_ALCOOL)
-    VALUES (:I, :D, DATEADD(21600 + :I SECOND TO CAST(:D AS TIMESTAMP)),
-      DATEADD(34200 + :I SECOND TO CAST(:D AS TIMESTAMP)), 4500 + :I / 4.0, MOD(:I, 50) + 1, %2,
-      '09:40:00', '10:05:00', 3.85, 0.16, 1.031, 12.5, 4.5, '-0,531', 4490 + :I / 4.0,
-      'IJK1234', '1', '0', 'sem ocorrencias; tanque ' || :I, 'TRANSPORTES ' || MOD(:I, 7),
-      DATEADD(39600 SECOND TO CAST(:D AS TIMESTAMP)), 100000 + :I, 100180 + :I, 78);
-    J = 1;
-    WHILE (J <= %2) DO BEGIN
-      INSERT INTO COLETAS (CAR_CODIGO, COL_SEQU, COL_PRODUTOR, COL_LATITUDE, COL_LONGITUDE,
-        COL_DATAHORA, COL_QTDE, COL_USUARIO, COL_CANCELADA, COL_EXPORTADO, PRO_LATITUDE,
-        PRO_LONGITUDE, COL_TANQUE, COL_TESTEACIDEZ, COL_TEMPERATURA, COL_AMOSTRA)
-      VALUES (:I, (:I - 1) * %2 + :J, MOD(:I * 7 + :J, 2000) + 1, -27.123456, -52.654321,
-        DATEADD(21600 + :J * 600 SECOND TO CAST(:D AS TIMESTAMP)), 150.5 + :J, 'COLETOR', 'N',
-        'N', -27.1, -52.3, MOD(:J, 3), IIF(MOD(:J, 2) = 0, 'S', 'N'), 4.2,
-        'AM' || ((:I - 1) * %2 + :J));
-      J = J + 1;
-    END
-    I = I + 1;
-  END
-END^
-SET TERM ; ^
-COMMIT;
-)")
-        .arg(kLoads)
-        .arg(kPerLoad);
-}
+constexpr int kPerLoad = bench::kCollectionsPerLoad;
 
 // The success box would wait for a click: answer every box at once, and keep errors to show.
 class SilentDialogs : public Dialogs {
@@ -104,6 +48,7 @@ class PlainView : public ExportView {
     QDate startDate() const override { return from; }
     QDate endDate() const override { return to; }
     void appendExportLine(const QString& line) override { lines << line; }
+    void rememberExportFolder(const QString&) override {}
     void clearExportLines() override { lines.clear(); }
     void saveExportLines(const QString& path) override { saveCollectionsFile(path, lines); }
     void showMessage(const QString& text) override { message = text; }
@@ -143,16 +88,6 @@ Run exportOnce(TForm1& window, SilentDialogs& dialogs, const QString& folder, co
     return run;
 }
 
-double isqlSeconds(const QString& path, const QString& statement, const char* from,
-                   const char* to) {
-    QString script = statement;
-    script.replace(":DATA1", QString("'%1'").arg(from)).replace(":DATA2", QString("'%1'").arg(to));
-    // The better of two runs: the machine is shared and the first may meet a cold cache.
-    const double first = bench::runIsql(path, script + ";\n");
-    const double second = bench::runIsql(path, script + ";\n");
-    return std::min(first, second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +109,7 @@ int main(int argc, char** argv) {
     std::printf("building %d loads, %d collections...\n", kLoads, kLoads * kPerLoad);
     std::fflush(stdout);
     bench::createDatabase(path, false);
-    const double fill = bench::runIsql(path, populateScript());
+    const double fill = bench::runIsql(path, bench::collectionLoadsScript(kLoads));
     std::printf("data made in %.1f s\n", fill);
 
     QString statement;
@@ -185,8 +120,8 @@ int main(int argc, char** argv) {
         }
     }
     // The embedded engine holds the file exclusively: isql runs while the window is closed.
-    const double isqlHalf = isqlSeconds(path, statement, "2024-01-01", "2024-01-31");
-    const double isqlFull = isqlSeconds(path, statement, "2024-01-01", "2024-02-29");
+    const double isqlHalf = bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-01-31");
+    const double isqlFull = bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-02-29");
 
     const QString configPath = dir.filePath("rezeziruvi.ini");
     IniFile ini(configPath);
@@ -214,7 +149,7 @@ int main(int argc, char** argv) {
             plain.to = feb29;
             QElapsedTimer timer;
             timer.start();
-            runCollectionsExport(plain, window.dataModule(), configPath);
+            runCollectionsExport(plain, window.dataModule());
             plainSeconds = timer.nsecsElapsed() / 1e9;
             plainPeak = bench::peakMb();
             for (const QString& name : QDir(folder).entryList(QDir::Files)) {

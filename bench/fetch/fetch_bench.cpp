@@ -1,6 +1,7 @@
 // Fetches every row of the administrative export query over 200,000 collections and reads
 // every declared field as text, as the export does; isql-fb prints the same statement into
-// /dev/null for comparison.
+// /dev/null for comparison. With --unidirectional the query keeps only its current row, as a
+// walk that never goes back can ask of it.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,6 +68,7 @@ COMMIT;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const bool uniDirectional = app.arguments().contains("--unidirectional");
     QTemporaryDir dir;
     const QString path = dir.filePath("orvalen.fdb");
     std::printf("building %d rows...\n", kUnloadings * kPerUnloading);
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
         DataModule dm;
         dm.BaseOrvalen.setDatabaseName(path);
         Query& q = dm.QExportaColetasADM;
+        q.setUniDirectional(uniDirectional);
         q.ParamByName("DATA1").setAsString("01/01/2024");
         q.ParamByName("DATA2").setAsString("31/12/2024");
         q.Open();
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     const double peak = bench::peakMb();
     shutdownClientLibrary();
 
+    std::printf("rows kept: %s\n", uniDirectional ? "the current one" : "all");
     std::printf("rows fetched: %lld (%lld characters of text)\n", static_cast<long long>(rows),
                 static_cast<long long>(characters));
     std::printf("isql-fb into /dev/null: %.2f s\n", isqlSeconds);

@@ -69,13 +69,6 @@ QString applicationTitle() {
     return file.section('.', 0, 0);
 }
 
-QString errorBoxText(const QString& text) {
-    if (!text.isEmpty() && text.back() > QChar('.')) {
-        return text + '.';
-    }
-    return text;
-}
-
 void reportError(QWidget* parent, const QString& text) {
     Dialogs::current().error(parent, errorBoxText(text));
 }

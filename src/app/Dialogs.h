@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "text/Error.h"
+
 class QWidget;
 
 // Every modal dialog of the window goes through here, so that tests can answer them in
@@ -29,11 +31,6 @@ class Dialogs {
 
 // The program file's name up to its first full stop: the caption of every box.
 QString applicationTitle();
-
-// The text of the standard error box: a full stop is added when the last character comes
-// after "." in code order, so "Unable to write to /x/y.ini" ends with a full stop but "...!"
-// does not get one.
-QString errorBoxText(const QString& text);
 
 // Shows an error that ended a handler in the standard error box.
 void reportError(QWidget* parent, const QString& text);

@@ -169,7 +169,7 @@ void TForm1::sBitBtn1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::sBitBtn2Click(QObject* /*Sender*/) {
-    runExclusive([this] { runCollectionsExport(*this, m_db, m_configPath); });
+    runExclusive([this] { runCollectionsExport(*this, m_db); });
 }
 
 void TForm1::sButton1Click(QObject* /*Sender*/) {
@@ -324,6 +324,10 @@ void TForm1::processEvents() {
 
 QString TForm1::exportFolder() const {
     return m_ui->pastaArquivoColetas->text();
+}
+
+void TForm1::rememberExportFolder(const QString& folder) {
+    IniFile(m_configPath).WriteString("Exportacao", "enderecocoletas", folder);
 }
 
 QDate TForm1::startDate() const {

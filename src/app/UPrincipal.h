@@ -53,6 +53,7 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     void showMessage(const QString& text) override;
     void processEvents() override;
     QString exportFolder() const override;
+    void rememberExportFolder(const QString& folder) override;
     QDate startDate() const override;
     QDate endDate() const override;
     void appendExportLine(const QString& line) override;

@@ -4,58 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "db/Field.h"
+#include "db/Param.h"
 #include "db/SqlText.h"
 #include "db/TableLayouts.h"
 
 class Connection;
 class Transaction;
-class DataSet;
 struct DataSetImpl;
-
-// A column of the current row.
-class Field {
-  public:
-    const QString& FieldName() const;
-    FieldType DataType() const;
-    bool IsNull() const;
-    QString AsString() const;   // NULL: empty
-    int AsInteger() const;      // NULL: 0
-    double AsFloat() const;     // NULL: 0
-    double AsDateTime() const;  // days since 30/12/1899; NULL: 0
-
-    // Only on a row in Edit or Insert.
-    void setAsString(const QString& value);  // empty text stores NULL
-    void setAsInteger(int value);            // into a text column: its decimal text
-    void setAsFloat(double value);
-    void setAsDateTime(double value);
-    void Clear();
-
-    // Made by the dataset for each column of its result.
-    Field(DataSet* owner, int index) : m_owner(owner), m_index(index) {}
-
-  private:
-    DataSet* m_owner;
-    int m_index;
-};
-
-// A named parameter (":NAME" in the statement).
-class Param {
-  public:
-    const QString& name() const { return m_name; }
-    // Converted by the prepared parameter's type: dates read as dd/mm/yyyy, text encoded with
-    // the connection's code page, anything else left to the server. Empty text is NULL.
-    void setAsString(const QString& value);
-    void Clear();
-    bool IsNull() const { return m_null; }
-    const QString& AsString() const { return m_value; }
-
-    explicit Param(QString name) : m_name(std::move(name)) {}
-
-  private:
-    QString m_name;
-    QString m_value;
-    bool m_null = true;
-};
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -90,6 +46,14 @@ class DataSet {
     void Close();
     bool Active() const;
     DataSetState State() const;
+
+    // Forward-only: only the current row is kept, so one walk over a large result needs the
+    // memory of a single row. Next drops the row it leaves. First is allowed only while no row
+    // has been dropped (later it throws Error: the rows passed are gone); FetchAll throws Error;
+    // RecordCount and RecNo still count within the whole result. Set only while closed; an
+    // editable dataset refuses it. Off by default.
+    void setUniDirectional(bool value);
+    bool UniDirectional() const;
 
     void First();
     void Next();

@@ -5,6 +5,8 @@
 #include "db/Connection.h"
 #include "db/DataSetImpl.h"
 #include "db/DbError.h"
+#include "db/RowCodec.h"
+#include "db/SqlParameters.h"
 #include "db/Transaction.h"
 #include "text/Error.h"
 
@@ -21,7 +23,10 @@ struct EditableDataSet::ApplyStatements {
 };
 
 EditableDataSet::EditableDataSet(QString name)
-    : DataSet(std::move(name)), m_apply(std::make_unique<ApplyStatements>()) {}
+    : DataSet(std::move(name)), m_apply(std::make_unique<ApplyStatements>()) {
+    // Cached changes refer to the rows as read: they must all stay in memory.
+    impl().editable = true;
+}
 
 EditableDataSet::~EditableDataSet() {
     EditableDataSet::releaseStatements();

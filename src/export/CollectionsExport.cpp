@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "config/IniFile.h"
 #include "db/DataModule.h"
 #include "export/CollectionRecords.h"
 #include "export/CollectionsFile.h"
@@ -19,7 +18,7 @@ QString dateParameter(const QDate& date) {
 
 }  // namespace
 
-void runCollectionsExport(ExportView& view, DataModule& db, const QString& configPath) {
+void runCollectionsExport(ExportView& view, DataModule& db) {
     // A configured administrative database is the source, connected or not: falling back to
     // the collection database would silently export other data.
     const ExportSource source = view.adminDatabaseLocation().isEmpty()
@@ -48,10 +47,12 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
     }
 
     // Remembered before any data is read, so the folder is kept even when the export fails.
-    IniFile(configPath)
-        .WriteString(QStringLiteral("Exportacao"), QStringLiteral("enderecocoletas"), pasta);
+    view.rememberExportFolder(pasta);
 
     query.Close();
+    // The run walks the rows once, forward: rows kept after their records are made would only
+    // make the memory grow with the range.
+    query.setUniDirectional(true);
     query.ParamByName(QStringLiteral("DATA1")).setAsString(dateParameter(view.startDate()));
     query.ParamByName(QStringLiteral("DATA2")).setAsString(dateParameter(view.endDate()));
     query.Open();
@@ -63,6 +64,8 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
     int cont_cargas = 0;
     int cont_coletas = 0;
     view.clearExportLines();
+    nomearquivo = collectionsFilePath(pasta, nomearquivo + QStringLiteral(".csv"));
+    view.beginExportFile(nomearquivo);
     while (!query.Eof()) {
         const int codigo = registros.loadCode();
         if (codigo != car_id) {
@@ -76,8 +79,6 @@ void runCollectionsExport(ExportView& view, DataModule& db, const QString& confi
         query.Next();
     }
     view.appendExportLine(closingRecord(cont_cargas, cont_coletas));
-
-    nomearquivo = collectionsFilePath(pasta, nomearquivo + QStringLiteral(".csv"));
     view.saveExportLines(nomearquivo);
 
     if (administrative) {

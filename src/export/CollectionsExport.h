@@ -6,6 +6,5 @@ class ExportView;
 struct DataModule;
 
 // "Gerar": writes the collections of the date range to a new file in the chosen folder.
-// configPath is the configuration file that receives the folder. Failures are thrown for the
-// window's error box.
-void runCollectionsExport(ExportView& view, DataModule& db, const QString& configPath);
+// Failures are thrown for the window's error box.
+void runCollectionsExport(ExportView& view, DataModule& db);

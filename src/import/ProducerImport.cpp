@@ -65,7 +65,7 @@ void runProducerImport(ImportView& view, DataModule& db) {
     }
 
     if (arquivovalido) {
-        view.showMessage(QStringLiteral("Arquivo processado com suceso!"));
+        view.showMessage(kArquivoProcessado);
         for (int panel = 0; panel < 3; ++panel) {
             view.setImportStatus(panel, QString());
         }

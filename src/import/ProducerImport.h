@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class ImportView;
 struct DataModule;
 
@@ -7,3 +9,6 @@ struct DataModule;
 // of the administrative database into line with it, one committed line at a time. Failures
 // are thrown (Error / DbError) for the window's error box.
 void runProducerImport(ImportView& view, DataModule& db);
+
+// The message that ends a run which went through the whole file.
+inline const QString kArquivoProcessado = QStringLiteral("Arquivo processado com suceso!");

@@ -14,7 +14,7 @@
 #include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
-#include "app/StopSignals.h"
+#include "cli/StopSignals.h"
 
 namespace {
 

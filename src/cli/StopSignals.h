@@ -5,7 +5,8 @@
 class QSocketNotifier;
 
 // SIGINT, SIGTERM and SIGHUP end the program through its event loop, so that closing the
-// window commits what the connections hold. The client library installs handlers of its own
+// window commits what the connections hold, and a command-line run stops between two records
+// or lines, with nothing half-done. The client library installs handlers of its own
 // for these signals that only tear the attachments down and leave the program running; with
 // the signals blocked in every thread and read from a signalfd, they never reach it.
 class StopSignals : public QObject {

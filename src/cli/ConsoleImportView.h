@@ -1,0 +1,34 @@
+#pragma once
+
+#include "import/ImportView.h"
+
+class Console;
+
+// "Importar Arquivo" from the command line: the file is the one named on it, the log lines go
+// to standard output and the progress to the terminal.
+class ConsoleImportView : public ImportView {
+  public:
+    ConsoleImportView(Console& console, QString file, QString adminDatabaseLocation);
+
+    // The run ended with its success message.
+    bool succeeded() const { return m_succeeded; }
+
+    QString chooseProducerFile() override { return m_file; }
+    QString adminDatabaseLocation() const override { return m_adminDatabaseLocation; }
+    void setImportStatus(int /*panel*/, const QString& /*text*/) override {}
+    void setImportProgressRange(int minimum, int maximum) override;
+    void setImportProgressPosition(int position) override;
+    void appendImportLog(const QString& line) override;
+    void showMessage(const QString& text) override;
+    void processEvents() override;
+
+  private:
+    void showProgress();
+
+    Console& m_console;
+    QString m_file;
+    QString m_adminDatabaseLocation;
+    int m_total = 0;
+    int m_done = 0;
+    bool m_succeeded = false;
+};

@@ -1,13 +1,10 @@
 // Several stations importing into one administrative database on a Firebird server at the same
-// time: 1, 2 and 4 separate processes, each importing 1,000 producer lines whose routes are new
-// (line k of every station names route k, so the stations race to create each route). Each
-// round runs on a fresh database on the private server that scripts/bench.sh starts
-// (INTEGRACAO_FB_SERVER, INTEGRACAO_FB_SERVER_DIR). One station alone with the same total lines
-// is the yardstick. A run that does not end with the success message counts as failed.
-//
-//   stations_bench                      the whole benchmark
-//   stations_bench --station FILE INI   one station: imports FILE into the administrative
-//                                       database named in INI; exit 0 on success
+// time: 1, 2 and 4 separate processes of the program (integracao-coletas importar FILE
+// --config INI), each importing 1,000 producer lines whose routes are new (line k of every
+// station names route k, so the stations race to create each route). Each round runs on a
+// fresh database on the private server that scripts/bench.sh starts (INTEGRACAO_FB_SERVER,
+// INTEGRACAO_FB_SERVER_DIR). One station alone with the same total lines is the yardstick. A
+// run that does not end with the success message (exit status 0) counts as failed.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,35 +19,15 @@
 
 #include "BenchSupport.h"
 #include "config/IniFile.h"
-#include "db/DataModule.h"
-#include "db/FbClient.h"
-#include "import/FileImportView.h"
-#include "import/ProducerImport.h"
 #include "text/Cp1252.h"
-#include "text/Error.h"
+
+#ifndef INTEGRACAO_PROGRAM
+#error "INTEGRACAO_PROGRAM must name the integracao-coletas program file"
+#endif
 
 namespace {
 
 constexpr int kLinesPerStation = 1000;
-
-int runStation(const QString& file, const QString& ini) {
-    const QString admin = IniFile(ini).ReadString("BaseDadosOrvalen", "endereco", QString());
-    FileImportView view(file, admin);
-    try {
-        DataModule db;
-        db.BaseOrvalen.setDatabaseName(admin);
-        db.BaseOrvalen.Open();
-        runProducerImport(view, db);
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        return 1;
-    }
-    if (!view.succeeded()) {
-        std::fprintf(stderr, "%s\n", qPrintable(view.messages().join(" | ")));
-        return 1;
-    }
-    return 0;
-}
 
 // The file of one station: `lines` producers of its own, line k on route "ROTA k". A station
 // alone with the lines of several runs its routes round again, so every round creates the same
@@ -89,7 +66,7 @@ int countOf(const QString& location, const QString& query) {
     return out.trimmed().toInt();
 }
 
-void runRound(Round& round, const QString& serverDir, const QString& prefix, const QString& self) {
+void runRound(Round& round, const QString& serverDir, const QString& prefix) {
     static int number = 0;
     const QString tag =
         QString("%1x%2-%3").arg(round.stations).arg(round.linesPerStation).arg(++number);
@@ -105,8 +82,10 @@ void runRound(Round& round, const QString& serverDir, const QString& prefix, con
         const QString file = dir.filePath(QString("station%1.csv").arg(s));
         writeStationFile(file, s, round.linesPerStation);
         auto p = std::make_unique<QProcess>();
-        p->setProgram(self);
-        p->setArguments({"--station", file, ini});
+        p->setProgram(QStringLiteral(INTEGRACAO_PROGRAM));
+        p->setArguments({"importar", file, "--config", ini});
+        // The import's log lines are of no interest here; its errors are.
+        p->setStandardOutputFile(QProcess::nullDevice());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stations.push_back(std::move(p));
     }
@@ -133,7 +112,7 @@ void runRound(Round& round, const QString& serverDir, const QString& prefix, con
         QString("CONNECT '%1' USER 'TAMOR' PASSWORD '##384790';\nDROP DATABASE;\n").arg(location));
 }
 
-int runBenchmark(const QString& self) {
+int runBenchmark() {
     const QString prefix = qEnvironmentVariable("INTEGRACAO_FB_SERVER");
     const QString serverDir = qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
     if (prefix.isEmpty() || serverDir.isEmpty()) {
@@ -149,7 +128,7 @@ int runBenchmark(const QString& self) {
                               {4, kLinesPerStation}};
     int failed = 0;
     for (Round& r : rounds) {
-        runRound(r, serverDir, prefix, self);
+        runRound(r, serverDir, prefix);
         failed += r.failed;
         std::printf(
             "%d station(s) x %d lines: %.2f s, %.0f lines/s, failed runs %d, producers %d, "
@@ -176,18 +155,10 @@ int runBenchmark(const QString& self) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    int result = 0;
     try {
-        if (args.size() == 4 && args[1] == "--station") {
-            result = runStation(args[2], args[3]);
-        } else {
-            result = runBenchmark(app.applicationFilePath());
-        }
+        return runBenchmark();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        result = 1;
+        return 1;
     }
-    shutdownClientLibrary();
-    return result;
 }

@@ -15,7 +15,7 @@
 #include "WindowHarness.h"
 #include "db/DataModule.h"
 #include "db/FbClient.h"
-#include "import/FileImportView.h"
+#include "import/ImportView.h"
 #include "import/ProducerImport.h"
 #include "text/Cp1252.h"
 
@@ -111,33 +111,43 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     EXPECT_EQ(count(admin, "ROTAS"), 2);
 }
 
-// One station: its own data module and connection, and a file to import. Every call to
-// processEvents meets the other station at a barrier, so both start each line together and race
-// for the same route codes and rows.
-class Station {
+// One station: its own data module and connection, a file to import and the messages the run
+// shows. Every call to processEvents meets the other station at a barrier, so both start each
+// line together and race for the same route codes and rows.
+class Station : public ImportView {
   public:
-    Station(const QString& admin, const QString& file, std::barrier<>& lockstep)
-        : m_view(file, admin), m_lockstep(lockstep) {
+    Station(const QString& admin, QString file, std::barrier<>& lockstep)
+        : m_file(std::move(file)), m_admin(admin), m_lockstep(lockstep) {
         m_db.BaseOrvalen.setDatabaseName(admin);
-        m_view.onProcessEvents = [this] { m_lockstep.arrive_and_wait(); };
     }
 
     void run() {
         try {
-            runProducerImport(m_view, m_db);
+            runProducerImport(*this, m_db);
         } catch (const std::exception& e) {
-            m_view.showMessage(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+            m_messages << QStringLiteral("error: ") + QString::fromUtf8(e.what());
         }
         m_db.closeAll();
         // The other station carries on alone.
         m_lockstep.arrive_and_drop();
     }
-    const QStringList& messages() const { return m_view.messages(); }
+    const QStringList& messages() const { return m_messages; }
+
+    QString chooseProducerFile() override { return m_file; }
+    QString adminDatabaseLocation() const override { return m_admin; }
+    void setImportStatus(int, const QString&) override {}
+    void setImportProgressRange(int, int) override {}
+    void setImportProgressPosition(int) override {}
+    void appendImportLog(const QString&) override {}
+    void showMessage(const QString& text) override { m_messages << text; }
+    void processEvents() override { m_lockstep.arrive_and_wait(); }
 
   private:
     DataModule m_db;
-    FileImportView m_view;
+    QString m_file;
+    QString m_admin;
     std::barrier<>& m_lockstep;
+    QStringList m_messages;
 };
 
 TEST(TwoStationsTest, NewRoutesAndRowsTakenByTheOtherStationAreUsedInsteadOfFailing) {

@@ -17,6 +17,6 @@ for bench in fetch/fetch_bench import/import_bench export/export_bench cli/cli_e
     exe="build-bench/bench/$bench"
     if [ -x "$exe" ]; then
         echo "== ${bench#*/}"
-        "$exe"
+        with_private_firebird_log "$exe"
     fi
 done

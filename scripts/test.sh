@@ -20,7 +20,7 @@ run_pass() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
-    ctest --test-dir "$dir" --output-on-failure -j 2
+    with_private_firebird_log ctest --test-dir "$dir" --output-on-failure -j 2
 }
 
 echo "== tests"

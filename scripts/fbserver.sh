@@ -1,53 +1,207 @@
 #!/usr/bin/env bash
-# Starts a Firebird server on 127.0.0.1:3050 for the tests, with the user TAMOR (password
-# ##384790) allowed to create databases, and a folder the server's user can write in.
-# Usage: scripts/fbserver.sh start|stop. Prints the folder on start. Safe to run again.
+# A private Firebird server for the tests, living wholly in one folder of its own (ROOT):
+# its configuration (a free port on 127.0.0.1, never 3050), its own security database with the
+# user TAMOR (password ##384790) allowed to create databases, its lock and temporary folders,
+# and a folder ROOT/data for the databases. It runs as the current user and is stopped by its
+# process id; the machine's own server, if one runs, and its security database stay untouched.
+#
+#   scripts/fbserver.sh start ROOT   prints the location prefix "localhost/PORT"; a ROOT
+#                                    already set up keeps its port, so a server killed in a
+#                                    test comes back where its clients expect it
+#   scripts/fbserver.sh stop ROOT    stops the server started in ROOT, if it still runs, and
+#                                    any started in a folder under ROOT
 set -euo pipefail
 
-SERVER_DIR=/var/tmp/integracao-fbserver
-SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+usage() {
+    echo "usage: $0 start|stop ROOT" >&2
+    exit 2
+}
+[ $# -eq 2 ] || usage
+action=$1
+root=$(realpath -m "$2")
 
-stop_server() {
-    $sudo pkill -x fbguard 2>/dev/null || true
-    $sudo pkill -x firebird 2>/dev/null || true
-    for _ in $(seq 50); do
-        pgrep -x firebird >/dev/null || pgrep -x fbguard >/dev/null || return 0
-        sleep 0.1
-    done
-    $sudo pkill -9 -x firebird 2>/dev/null || true
+server=/usr/sbin/firebird
+# Where the packaged server writes firebird3.0.log, whatever FIREBIRD says.
+packaged_log=/var/log/firebird
+packaged=$(dirname "$(readlink -f "$(ls -d /usr/lib/*/firebird/3.0/plugins | head -n 1)")")
+conf=$root/firebird.conf
+pidfile=$root/firebird.pid
+
+instance_env() {
+    exec env FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" "$@"
 }
 
-case "${1:-start}" in
-stop)
-    stop_server
-    ;;
-start)
-    # The security database can be changed through the embedded engine only while the server
-    # is down, so stop it first.
-    stop_server
-    $sudo isql-fb -q -user SYSDBA "$SECURITY_DB" >/dev/null <<'SQL'
-CREATE OR ALTER USER TAMOR PASSWORD '##384790';
+exec_in_own_log_folder() {
+    exec unshare -m --propagation private env FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" \
+        FIREBIRD_TMP="$root/tmp" sh -c 'mount --bind "$1" "$2" && exec "$3"' sh "$root/log" \
+        "$packaged_log" "$server"
+}
+
+# A process that has ended but is not reaped yet (its parent is gone) counts as gone.
+alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# The pid in ROOT/firebird.pid when it is still this folder's server (a recycled pid is not).
+running_pid() {
+    [ -f "$pidfile" ] || return 1
+    local pid
+    pid=$(cat "$pidfile")
+    [ -r "/proc/$pid/environ" ] || return 1
+    [ "$(readlink -f "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$server")" ] || return 1
+    tr '\0' '\n' <"/proc/$pid/environ" | grep -qxF "FIREBIRD=$root" || return 1
+    echo "$pid"
+}
+
+listening() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Whether process $1 itself listens on port $2 (not somebody else who took the port first).
+listens_as() {
+    ss -Hltnp "sport = :$2" 2>/dev/null | grep -q "pid=$1,"
+}
+
+free_port() {
+    local port
+    for _ in $(seq 100); do
+        port=$((20000 + RANDOM % 40000))
+        if ! listening "$port"; then
+            echo "$port"
+            return 0
+        fi
+    done
+    echo "no free port found for the test server" >&2
+    return 1
+}
+
+write_config() {
+    local port=$1
+    # The packaged settings with our port, address and security database in place of theirs.
+    grep -Ev '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)[[:space:]]*=' \
+        "$packaged/firebird.conf" >"$conf.new"
+    cat >>"$conf.new" <<EOF
+
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $root/security3.fdb
+EOF
+    mv "$conf.new" "$conf"
+    cat >"$root/databases.conf" <<EOF
+security.db = $root/security3.fdb
+{
+    RemoteAccess = false
+}
+EOF
+}
+
+set_up() {
+    mkdir -p "$root/lock" "$root/tmp" "$root/log" "$root/data"
+    for item in UDF lib plugins include firebird.msg plugins.conf fbtrace.conf; do
+        if [ -e "$packaged/$item" ] && [ ! -e "$root/$item" ]; then
+            ln -s "$(readlink -f "$packaged/$item")" "$root/$item"
+        fi
+    done
+    # The character sets' module is looked for under ROOT/intl and refused when reached
+    # through a symbolic link ("CHARACTER SET WIN1252 is not installed"): a copy it is.
+    if [ ! -f "$root/intl/libfbintl.so" ]; then
+        mkdir -p "$root/intl"
+        cp "$packaged/intl/libfbintl.so" "$root/intl/"
+    fi
+    [ -f "$conf" ] || write_config "$(free_port)"
+    if [ ! -f "$root/security3.fdb" ]; then
+        # Made through the embedded engine while no server runs in this folder.
+        (instance_env isql-fb -q -user SYSDBA >"$root/security.out" 2>&1 <<SQL) || {
+CREATE DATABASE '$root/security3.fdb';
+CREATE USER TAMOR PASSWORD '##384790';
 COMMIT;
 GRANT CREATE DATABASE TO USER TAMOR;
 COMMIT;
 SQL
-    $sudo mkdir -p /run/firebird3.0 "$SERVER_DIR"
-    $sudo chown firebird:firebird /run/firebird3.0 "$SERVER_DIR" "$SECURITY_DB"
-    $sudo su -s /bin/sh firebird -c '/usr/sbin/fbguard -daemon -forever'
-    for _ in $(seq 100); do
-        if (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
-            echo "$SERVER_DIR"
-            exit 0
-        fi
-        sleep 0.1
+            cat "$root/security.out" >&2
+            rm -f "$root/security3.fdb"
+            return 1
+        }
+    fi
+}
+
+port_of() {
+    sed -n 's/^RemoteServicePort = \([0-9]*\)$/\1/p' "$conf" | tail -n 1
+}
+
+stop_server() {
+    local pid
+    pid=$(running_pid) || {
+        rm -f "$pidfile"
+        return 0
+    }
+    # The databases it holds are the tests' own: a server slow to stop is killed.
+    local signal
+    for signal in TERM KILL; do
+        kill -s "$signal" "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            alive "$pid" || break 2
+            sleep 0.1
+        done
     done
-    echo "Firebird server did not start on 127.0.0.1:3050" >&2
-    exit 1
+    rm -f "$pidfile"
+}
+
+start_server() {
+    local pid port attempt
+    if pid=$(running_pid); then
+        echo "localhost/$(port_of)"
+        return 0
+    fi
+    for attempt in 1 2 3; do
+        port=$(port_of)
+        # Its own output goes to a file, so a caller reading ours is not held open by it.
+        # The background job execs the server itself, so $! is the server's own pid.
+        if [ -d "$packaged_log" ] && unshare -m true 2>/dev/null; then
+            # In a mount namespace of its own, its log goes to ROOT/log instead of the machine's.
+            exec_in_own_log_folder </dev/null >>"$root/server.out" 2>&1 &
+        else
+            instance_env "$server" </dev/null >>"$root/server.out" 2>&1 &
+        fi
+        pid=$!
+        echo "$pid" >"$pidfile"
+        for _ in $(seq 100); do
+            alive "$pid" || break
+            if listens_as "$pid" "$port"; then
+                echo "localhost/$port"
+                return 0
+            fi
+            sleep 0.1
+        done
+        stop_server
+        # Somebody else may have taken the port between our look and our start: another one,
+        # unless this folder's clients already know the port.
+        if [ "$attempt" -lt 3 ] && ! ls "$root/data" | grep -q .; then
+            write_config "$(free_port)"
+        fi
+    done
+    echo "the test server in $root did not start; its output:" >&2
+    tail -n 20 "$root/server.out" >&2 || true
+    return 1
+}
+
+case "$action" in
+start)
+    set_up
+    start_server
+    ;;
+stop)
+    # Servers that tests started in folders of their own under ROOT go with it.
+    for folder in $(find "$root" -name firebird.pid -printf '%h\n' 2>/dev/null | sort -r); do
+        root=$folder
+        conf=$root/firebird.conf
+        pidfile=$root/firebird.pid
+        stop_server
+    done
     ;;
 *)
-    echo "usage: $0 start|stop" >&2
-    exit 2
+    usage
     ;;
 esac

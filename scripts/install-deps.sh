@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev firebird3.0-server
-    fonts-dejavu-core
+    fonts-dejavu-core iproute2
 )
 if [ "${1:-}" = "--gui" ]; then
     packages+=(xvfb xauth fonts-liberation2)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a local Firebird server and runs every test, then
-# does it all again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, starts a private Firebird server of the tests' own and runs
+# every test, then does it all again with AddressSanitizer and UndefinedBehaviorSanitizer. The
+# server, and any a test started beside it, is stopped by its process id when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-server_dir=$(scripts/fbserver.sh start)
+
+# shellcheck source=scripts/fbserver-env.sh
+source scripts/fbserver-env.sh
 
 export QT_QPA_PLATFORM=offscreen
-export INTEGRACAO_FB_SERVER_DIR="$server_dir"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -18,7 +20,7 @@ run_pass() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
-    ctest --test-dir "$dir" --output-on-failure -j 2
+    with_private_firebird_log ctest --test-dir "$dir" --output-on-failure -j 2
 }
 
 echo "== tests"

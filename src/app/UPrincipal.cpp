@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <array>
 #include <exception>
 
 #include "app/DateEdit.h"
@@ -25,6 +26,37 @@ namespace {
 const QString kProducerFileFilter = QStringLiteral("Arquivo Cadastros Produtores|*.csv");
 
 enum Page { Coletas = 0, Faturamentos = 1, Cadastros = 2, Rastreamentos = 3, Conexao = 4 };
+
+// A connection as the window shows it: its location's edit, its panel of sStatusBar2 and the
+// message of a failed open.
+struct Target {
+    Connection& connection;
+    QLineEdit* location;
+    int panel;
+    QString panelPrefix;
+    QString failure;
+
+    QString noConnection(const QString& error) const {
+        return failure + "\r" + "A mensagem de erro é: " + error;
+    }
+    // The panel's text once the connection went away under a run, and once it came back.
+    QString lostPanel() const {
+        return panelPrefix + connection.DatabaseName() + QStringLiteral(" (conexão perdida)");
+    }
+    QString reopenedPanel() const {
+        return panelPrefix + connection.DatabaseName() +
+               QStringLiteral(" (reconectada após perda da conexão)");
+    }
+};
+
+std::array<Target, 2> targetsOf(Ui::TForm1& ui, DataModule& db) {
+    return {{
+        {db.BaseDadosColeta, ui.edtBaseDados, 0, QStringLiteral("Base de dados: "),
+         QStringLiteral("Sem conexão com a base de dados.")},
+        {db.BaseOrvalen, ui.edtBaseOrvalen, 1, QStringLiteral("Base de dados Adm: "),
+         QStringLiteral("Sem conexão com a base de dados Orvalen.")},
+    }};
+}
 
 }  // namespace
 
@@ -64,6 +96,19 @@ TForm1::TForm1(QString configPath, QWidget* parent)
 
     // Key preview: the window sees every key typed in any of its controls first.
     qApp->installEventFilter(this);
+
+    // A connection lost in an earlier run is opened again by the next run that needs it; the
+    // operator sees how that went where the start-up shows the connection.
+    for (int i = 0; i < 2; ++i) {
+        targetsOf(*m_ui, m_db)[i].connection.setReopenReport([this, i](const Error* failure) {
+            const Target t = targetsOf(*m_ui, m_db)[i];
+            if (failure) {
+                showMessage(t.noConnection(failure->message()));
+            } else {
+                m_ui->sStatusBar2->setPanelText(t.panel, t.reopenedPanel());
+            }
+        });
+    }
 }
 
 TForm1::~TForm1() {
@@ -98,6 +143,14 @@ void TForm1::runExclusive(Run&& run) {
     // The first record of a run lets the event loop in at once.
     m_sincePass.invalidate();
     guarded(std::forward<Run>(run));
+    // The run is over and its error shown: a connection it lost lets go of its dead handles
+    // now, and waits for the next run to open it again.
+    for (const Target& t : targetsOf(*m_ui, m_db)) {
+        if (t.connection.lost() && t.connection.Connected()) {
+            t.connection.Close();
+            m_ui->sStatusBar2->setPanelText(t.panel, t.lostPanel());
+        }
+    }
 }
 
 // ---- handlers
@@ -158,20 +211,7 @@ void TForm1::startupSequence() {
     m_ui->sDateEdit1->setDate(today);
     m_ui->sDateEdit2->setDate(today);
 
-    struct Target {
-        Connection& connection;
-        QLineEdit* location;
-        int panel;
-        QString panelPrefix;
-        QString failure;
-    };
-    const Target targets[] = {
-        {m_db.BaseDadosColeta, m_ui->edtBaseDados, 0, QStringLiteral("Base de dados: "),
-         QStringLiteral("Sem conexão com a base de dados.")},
-        {m_db.BaseOrvalen, m_ui->edtBaseOrvalen, 1, QStringLiteral("Base de dados Adm: "),
-         QStringLiteral("Sem conexão com a base de dados Orvalen.")},
-    };
-    for (const Target& t : targets) {
+    for (const Target& t : targetsOf(*m_ui, m_db)) {
         const QString location = t.location->text();
         if (location.isEmpty()) {
             continue;
@@ -187,7 +227,7 @@ void TForm1::startupSequence() {
             failure = QString::fromUtf8(e.what());
         }
         if (!t.connection.Connected()) {
-            showMessage(t.failure + "\r" + "A mensagem de erro é: " + failure);
+            showMessage(t.noConnection(failure));
             continue;
         }
         pages->setTabVisible(Coletas, true);

@@ -64,6 +64,7 @@ void Connection::Open() {
         throwStatus(status);
     }
     m_handle = handle;
+    m_lost = false;
 
     // A database of an older dialect keeps its own rules: use its dialect from now on.
     m_dialect = 3;
@@ -103,6 +104,32 @@ void Connection::Close() {
     ISC_STATUS_ARRAY status{};
     fb.detach_database(status, &m_handle);
     m_handle = 0;
+}
+
+void Connection::noteLost() noexcept {
+    if (Connected()) {
+        m_lost = true;
+    }
+}
+
+bool Connection::reopenIfLost() {
+    if (!m_lost) {
+        return true;
+    }
+    // Commits and detaches fail on a dead attachment; Close lets go of the handles regardless.
+    Close();
+    try {
+        Open();
+    } catch (const Error& e) {
+        if (m_reopenReport) {
+            m_reopenReport(&e);
+        }
+        return false;
+    }
+    if (m_reopenReport) {
+        m_reopenReport(nullptr);
+    }
+    return true;
 }
 
 Transaction* Connection::defaultTransaction() const {

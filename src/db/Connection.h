@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+class Error;
 class Transaction;
 class DataSet;
 
@@ -33,6 +35,20 @@ class Connection {
     void Close();
     bool Connected() const { return m_handle != 0; }
 
+    // A call on it reported the attachment gone (network, server or database shut down). Its
+    // handles are of no further use but stay until a run is over: the datasets on the stack
+    // still hold them. Only an open connection can be lost.
+    void noteLost() noexcept;
+    bool lost() const { return m_lost; }
+    // Before a run that needs it: a lost connection lets go of its dead handles without a word
+    // (Close) and attaches again to the same location, once. An idle one is left alone. The
+    // reopen report is told the outcome: no error when it attached, else the error. Returns
+    // whether the connection can be used.
+    bool reopenIfLost();
+    void setReopenReport(std::function<void(const Error* failure)> report) {
+        m_reopenReport = std::move(report);
+    }
+
     int dialect() const { return m_dialect; }
 
     // The transaction datasets get when they name none: the one set here, or else the first
@@ -58,6 +74,8 @@ class Connection {
     QString m_databaseName;
     unsigned int m_handle = 0;
     int m_dialect = 3;
+    bool m_lost = false;
+    std::function<void(const Error*)> m_reopenReport;
     Transaction* m_defaultTransaction = nullptr;
     std::vector<Transaction*> m_transactions;
     std::vector<DataSet*> m_dataSets;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
@@ -110,9 +111,41 @@ QString interpretStatus(const ISC_STATUS* status) {
     return text;
 }
 
-void throwStatus(const ISC_STATUS* status, const QString& statement) {
+namespace {
+
+// The error codes of a status vector, in order (isc_arg_gds items only).
+std::vector<long> errorCodes(const ISC_STATUS* status) {
+    std::vector<long> codes;
+    for (int i = 0; i < ISC_STATUS_LENGTH - 1 && status[i] != isc_arg_end;) {
+        const ISC_STATUS kind = status[i];
+        if (kind == isc_arg_gds) {
+            codes.push_back(static_cast<long>(status[i + 1]));
+        }
+        i += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
+}
+
+DbError errorOf(const ISC_STATUS* status, const QString& statement) {
     const int code = static_cast<int>(FbClient::get().sqlcode(status));
-    throw DbError(interpretStatus(status), code, statement);
+    return DbError(interpretStatus(status), code, statement, errorCodes(status));
+}
+
+}  // namespace
+
+void throwStatus(const ISC_STATUS* status, const QString& statement) {
+    throw errorOf(status, statement);
+}
+
+void checkStatus(const ISC_STATUS* status, Connection& connection, const QString& statement) {
+    if (!statusFailed(status)) {
+        return;
+    }
+    DbError error = errorOf(status, statement);
+    if (error.connectionLost()) {
+        connection.noteLost();
+    }
+    throw error;
 }
 
 void checkStatus(const ISC_STATUS* status, const QString& statement) {

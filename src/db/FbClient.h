@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class Connection;
+
 // The Firebird client library, opened with dlopen at the first connect so the program starts
 // (and shows its window) even on a machine without it.
 struct FbClient {
@@ -44,6 +46,9 @@ void shutdownClientLibrary() noexcept;
 // Throws DbError with the client's interpretation of status when it holds an error.
 void checkStatus(const ISC_STATUS* status, const QString& statement = {});
 [[noreturn]] void throwStatus(const ISC_STATUS* status, const QString& statement = {});
+// The same for a call on a connection: an error saying the connection is gone marks it lost
+// (Connection::noteLost) before it is thrown.
+void checkStatus(const ISC_STATUS* status, Connection& connection, const QString& statement = {});
 inline bool statusFailed(const ISC_STATUS* status) {
     return status[0] == 1 && status[1] != 0;
 }

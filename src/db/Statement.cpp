@@ -51,19 +51,19 @@ void Statement::prepare(Transaction& tr, const QString& text, const QString& sho
     ISC_STATUS_ARRAY status{};
     if (m_handle == 0) {
         fb.dsql_allocate_statement(status, m_connection.handle(), &m_handle);
-        checkStatus(status, shown);
+        checkStatus(status, m_connection, shown);
     }
     m_out = allocateSqlda(20);
     // Statement text travels in the connection's code page like every other text.
     const QByteArray sql = cp1252::encode(text);
     const auto dialect = static_cast<unsigned short>(m_connection.dialect());
     fb.dsql_prepare(status, tr.handle(), &m_handle, 0, sql.constData(), dialect, m_out.get());
-    checkStatus(status, shown);
+    checkStatus(status, m_connection, shown);
     if (m_out->sqld > m_out->sqln) {
         // sqlda is too small for all columns: reallocate and describe again.
         m_out = allocateSqlda(m_out->sqld);
         fb.dsql_describe(status, &m_handle, 1, m_out.get());
-        checkStatus(status, shown);
+        checkStatus(status, m_connection, shown);
     }
 
     // Output buffers: one block for every column's data and indicator, aligned to 8 bytes.
@@ -95,18 +95,18 @@ void Statement::prepare(Transaction& tr, const QString& text, const QString& sho
 
     m_in = allocateSqlda(10);
     fb.dsql_describe_bind(status, &m_handle, 1, m_in.get());
-    checkStatus(status, shown);
+    checkStatus(status, m_connection, shown);
     if (m_in->sqld > m_in->sqln) {
         m_in = allocateSqlda(m_in->sqld);
         fb.dsql_describe_bind(status, &m_handle, 1, m_in.get());
-        checkStatus(status, shown);
+        checkStatus(status, m_connection, shown);
     }
     m_describedIn.assign(m_in->sqlvar, m_in->sqlvar + m_in->sqld);
 
     const char items[] = {isc_info_sql_stmt_type};
     char info[16] = {};
     fb.dsql_sql_info(status, &m_handle, sizeof items, items, sizeof info, info);
-    checkStatus(status, shown);
+    checkStatus(status, m_connection, shown);
     m_type = 0;
     if (info[0] == isc_info_sql_stmt_type) {
         const int len =
@@ -124,7 +124,7 @@ void Statement::execute(Transaction& tr) {
     const auto dialect = static_cast<unsigned short>(m_connection.dialect());
     FbClient::get().dsql_execute(status, tr.handle(), &m_handle, dialect,
                                  m_in->sqld > 0 ? m_in.get() : nullptr);
-    checkStatus(status, m_shown);
+    checkStatus(status, m_connection, m_shown);
     m_cursorOpen = isSelect();
 }
 
@@ -137,7 +137,7 @@ bool Statement::fetch() {
     if (rc == 100) {
         return false;
     }
-    checkStatus(status, m_shown);
+    checkStatus(status, m_connection, m_shown);
     return true;
 }
 
@@ -159,7 +159,7 @@ QByteArray readBlob(Connection& connection, Transaction& tr, const ISC_QUAD& id)
     BlobHandle blob;
     ISC_QUAD blobId = id;
     fb.open_blob2(status, connection.handle(), tr.handle(), &blob.handle, &blobId, 0, nullptr);
-    checkStatus(status);
+    checkStatus(status, connection);
     QByteArray bytes;
     char segment[32768];
     for (;;) {
@@ -172,11 +172,11 @@ QByteArray readBlob(Connection& connection, Transaction& tr, const ISC_QUAD& id)
         if (status[1] == isc_segstr_eof) {
             break;
         }
-        checkStatus(status);
+        checkStatus(status, connection);
         break;
     }
     fb.close_blob(status, &blob.handle);
-    checkStatus(status);
+    checkStatus(status, connection);
     blob.handle = 0;
     return bytes;
 }
@@ -187,17 +187,17 @@ ISC_QUAD writeBlob(Connection& connection, Transaction& tr, const QByteArray& by
     BlobHandle blob;
     ISC_QUAD id{};
     fb.create_blob2(status, connection.handle(), tr.handle(), &blob.handle, &id, 0, nullptr);
-    checkStatus(status);
+    checkStatus(status, connection);
     qsizetype offset = 0;
     while (offset < bytes.size()) {
         const auto piece =
             static_cast<unsigned short>(std::min<qsizetype>(bytes.size() - offset, 65535));
         fb.put_segment(status, &blob.handle, piece, bytes.constData() + offset);
-        checkStatus(status);
+        checkStatus(status, connection);
         offset += piece;
     }
     fb.close_blob(status, &blob.handle);
-    checkStatus(status);
+    checkStatus(status, connection);
     blob.handle = 0;
     return id;
 }

@@ -61,7 +61,7 @@ void Transaction::StartTransaction() {
     isc_tr_handle handle = 0;
     FbClient::get().start_transaction(status, &handle, 1, m_database->handle(),
                                       static_cast<unsigned short>(tpb.size()), tpb.constData());
-    checkStatus(status);
+    checkStatus(status, *m_database);
     m_handle = handle;
 }
 
@@ -71,7 +71,7 @@ void Transaction::CommitRetaining() {
     }
     ISC_STATUS_ARRAY status{};
     FbClient::get().commit_retaining(status, &m_handle);
-    checkStatus(status);
+    checkStatus(status, *m_database);
 }
 
 void Transaction::Commit() {
@@ -80,7 +80,7 @@ void Transaction::Commit() {
     }
     ISC_STATUS_ARRAY status{};
     FbClient::get().commit_transaction(status, &m_handle);
-    checkStatus(status);
+    checkStatus(status, *m_database);
     m_handle = 0;
 }
 
@@ -90,7 +90,7 @@ void Transaction::Rollback() {
     }
     ISC_STATUS_ARRAY status{};
     FbClient::get().rollback_transaction(status, &m_handle);
-    checkStatus(status);
+    checkStatus(status, *m_database);
     m_handle = 0;
 }
 

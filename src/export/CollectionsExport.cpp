@@ -28,6 +28,9 @@ void runCollectionsExport(ExportView& view, DataModule& db) {
     Connection& conexao = administrative ? db.BaseOrvalen : db.BaseDadosColeta;
     Query& query = administrative ? db.QExportaColetasADM : db.QExportaColetas;
 
+    if (!conexao.reopenIfLost()) {
+        return;
+    }
     if (!conexao.Connected()) {
         view.showMessage(QStringLiteral("Sem conexão a base de dados"));
         return;

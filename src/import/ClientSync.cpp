@@ -67,9 +67,7 @@ void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, ImportContext& 
     dt.ApplyUpdates();
 }
 
-}  // namespace
-
-void syncClient(const LinhaProdutor& l, ImportContext& ctx) {
+void syncClientOnce(const LinhaProdutor& l, ImportContext& ctx) {
     DataModule& db = ctx.db;
     ImportView& view = ctx.view;
     const QString codigo = QString::number(l.pro_clifor);
@@ -125,4 +123,11 @@ void syncClient(const LinhaProdutor& l, ImportContext& ctx) {
         dt.Insert();
     }
     writeClientRow(dt, l, ctx);
+}
+
+}  // namespace
+
+void syncClient(const LinhaProdutor& l, ImportContext& ctx) {
+    // A client another station inserted after our lookup is rewritten like any stored one.
+    retryWhenKeyTaken([&] { syncClientOnce(l, ctx); });
 }

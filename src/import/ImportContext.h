@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "db/DbError.h"
+
 class ImportView;
 class DataSet;
 struct DataModule;
@@ -23,3 +25,22 @@ struct ImportContext {
 // A quoted SQL text literal for a condition built from the file's text. Apostrophes are doubled
 // so a name such as D'OESTE is compared as written instead of ending the literal early.
 QString sqlLiteral(const QString& text);
+
+// Stations importing into one database at the same time can take, between our lookup and our
+// insert, the key we were about to write: our insert then waits for their commit and fails on
+// the primary key. The step runs again from its lookup, which now sees their row; after a few
+// tries the error ends the run as any other would.
+constexpr int kKeyTakenAttempts = 3;
+
+template <class Step>
+auto retryWhenKeyTaken(Step&& step) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return step();
+        } catch (const DbError& e) {
+            if (!e.keyViolation() || attempt == kKeyTakenAttempts) {
+                throw;
+            }
+        }
+    }
+}

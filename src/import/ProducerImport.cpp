@@ -1,5 +1,6 @@
 #include "import/ProducerImport.h"
 
+#include "db/DataModule.h"
 #include "import/ClientSync.h"
 #include "import/ImportContext.h"
 #include "import/ImportView.h"
@@ -41,6 +42,9 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
 }  // namespace
 
 void runProducerImport(ImportView& view, DataModule& db) {
+    if (!view.adminDatabaseLocation().isEmpty() && !db.BaseOrvalen.reopenIfLost()) {
+        return;
+    }
     const QString arquivo = view.chooseProducerFile();
     if (arquivo.isEmpty()) {
         view.showMessage(QStringLiteral("Nenhum arquivo selecionado"));

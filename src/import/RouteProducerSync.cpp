@@ -9,19 +9,14 @@ namespace {
 
 const QString importUser = QStringLiteral("IMPORTAÇÃO");
 
-// Inserts a route after the highest code and returns its code.
-int createRoute(const QString& descricao, ImportContext& ctx) {
-    QString ultimarota = ctx.ptab(QStringLiteral("ROTAS"), QStringLiteral("MAX(ROT_CODIGO)"), {});
-    if (ultimarota.isEmpty()) {
-        ultimarota = QStringLiteral("0");
-    }
-
+// Inserts a route with the given code and returns the code.
+int createRoute(const QString& descricao, int rot_codigo, ImportContext& ctx) {
     EditableDataSet& dt = ctx.db.DTRotas;
     dt.Open();
     dt.Insert();
     int row = -1;  // the route's row in DTRotas once posted
     try {
-        dt.FieldByName(QStringLiteral("ROT_CODIGO")).setAsInteger(br::strToInt(ultimarota) + 1);
+        dt.FieldByName(QStringLiteral("ROT_CODIGO")).setAsInteger(rot_codigo);
         dt.FieldByName(QStringLiteral("ROT_DESCRICAO")).setAsString(descricao);
         dt.FieldByName(QStringLiteral("ROT_TRANSPORTADOR")).setAsInteger(0);
         dt.FieldByName(QStringLiteral("ROT_DIGFL")).setAsInteger(1);
@@ -43,15 +38,32 @@ int createRoute(const QString& descricao, ImportContext& ctx) {
     }
 }
 
-// The route code for the producer; 0 when the line names none.
+QString lookUpRoute(const QString& arq_linhaleite, ImportContext& ctx) {
+    return ctx.ptab(QStringLiteral("ROTAS"), QStringLiteral("ROT_CODIGO"),
+                    QStringLiteral("ROT_DESCRICAO = ") + sqlLiteral(arq_linhaleite));
+}
+
+// The route code for the producer, the route created when missing.
 int findOrCreateRoute(const QString& arq_linhaleite, ImportContext& ctx) {
-    const QString rot_codigo =
-        ctx.ptab(QStringLiteral("ROTAS"), QStringLiteral("ROT_CODIGO"),
-                 QStringLiteral("ROT_DESCRICAO = ") + sqlLiteral(arq_linhaleite));
-    if (!rot_codigo.isEmpty()) {
-        return br::strToInt(rot_codigo);
-    }
-    return createRoute(arq_linhaleite, ctx);
+    return retryWhenKeyTaken([&] {
+        QString rot_codigo = lookUpRoute(arq_linhaleite, ctx);
+        if (!rot_codigo.isEmpty()) {
+            return br::strToInt(rot_codigo);
+        }
+        QString ultimarota =
+            ctx.ptab(QStringLiteral("ROTAS"), QStringLiteral("MAX(ROT_CODIGO)"), {});
+        if (ultimarota.isEmpty()) {
+            ultimarota = QStringLiteral("0");
+        }
+        // Looked up once more after the highest code is read: another station that created
+        // this route after our first look has either committed it by then, and we find it, or
+        // takes the same new code as we do, and one of the two inserts fails on the key.
+        rot_codigo = lookUpRoute(arq_linhaleite, ctx);
+        if (!rot_codigo.isEmpty()) {
+            return br::strToInt(rot_codigo);
+        }
+        return createRoute(arq_linhaleite, br::strToInt(ultimarota) + 1, ctx);
+    });
 }
 
 void openProducerRow(EditableDataSet& dt, int codigo) {
@@ -94,20 +106,9 @@ void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,
     dt.ApplyUpdates();
 }
 
-}  // namespace
-
-void syncRouteAndProducer(const LinhaProdutor& l, ImportContext& ctx) {
+void syncProducer(const LinhaProdutor& l, int pro_rota, const QString& pro_ativo,
+                  ImportContext& ctx) {
     DataModule& db = ctx.db;
-
-    // A producer without a route is the active one: the flag reads the other way round.
-    QString pro_ativo = QStringLiteral("0");
-    int pro_rota = 0;
-    if (l.arq_linhaleite.isEmpty()) {
-        pro_ativo = QStringLiteral("1");
-    } else {
-        pro_rota = findOrCreateRoute(l.arq_linhaleite, ctx);
-    }
-
     const QString codigo = QString::number(l.pro_clifor);
     Query& q = db.QConsulta;
     q.Close();
@@ -142,6 +143,22 @@ void syncRouteAndProducer(const LinhaProdutor& l, ImportContext& ctx) {
     if (incluir) {
         writeProducerRow(dt, l, pro_rota, pro_ativo, ctx);
     }
+}
 
-    db.TROrvalen.CommitRetaining();
+}  // namespace
+
+void syncRouteAndProducer(const LinhaProdutor& l, ImportContext& ctx) {
+    // A producer without a route is the active one: the flag reads the other way round.
+    QString pro_ativo = QStringLiteral("0");
+    int pro_rota = 0;
+    if (l.arq_linhaleite.isEmpty()) {
+        pro_ativo = QStringLiteral("1");
+    } else {
+        pro_rota = findOrCreateRoute(l.arq_linhaleite, ctx);
+    }
+
+    // A producer another station inserted after our lookup is compared and rewritten instead.
+    retryWhenKeyTaken([&] { syncProducer(l, pro_rota, pro_ativo, ctx); });
+
+    ctx.db.TROrvalen.CommitRetaining();
 }

@@ -8,13 +8,14 @@
 
 namespace {
 
-// The same connection-level behaviour through a Firebird server on 127.0.0.1, which the test
-// script starts. Without it these tests fail: a missing server must never look like a pass.
+// The same connection-level behaviour through the private Firebird server on 127.0.0.1 that
+// the test script starts. Without it these tests fail: a missing server must never look like a
+// pass.
 class ServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(testdb::serverDirectory().isEmpty())
-            << "INTEGRACAO_FB_SERVER_DIR is not set: run the tests through scripts/test.sh";
+        ASSERT_FALSE(testdb::serverDirectory().isEmpty() || testdb::serverPrefix().isEmpty())
+            << "INTEGRACAO_FB_SERVER(_DIR) is not set: run the tests through scripts/test.sh";
         const QString name =
             QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_admin = testdb::createServerAdminDatabase(name + "-orvalen.fdb");
@@ -37,7 +38,7 @@ TEST_F(ServerTest, AttachesThroughTheServerInDialectThree) {
 
 TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
     m_dm.BaseOrvalen.Close();
-    m_dm.BaseOrvalen.setDatabaseName("localhost:" + testdb::serverDirectory() + "/nope.fdb");
+    m_dm.BaseOrvalen.setDatabaseName(testdb::serverLocation("nope.fdb"));
     try {
         m_dm.BaseOrvalen.Open();
         FAIL();

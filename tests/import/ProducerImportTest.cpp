@@ -13,9 +13,6 @@
 #include "QtPrinters.h"
 #include "TestDatabases.h"
 #include "WindowHarness.h"
-#include "db/Connection.h"
-#include "db/DataSet.h"
-#include "db/Transaction.h"
 #include "text/Cp1252.h"
 #include "text/TextHelpers.h"
 
@@ -103,30 +100,7 @@ class ProducerImportTest : public ::testing::Test {
     void import(const QString& text) { importBytes(cp1252::encode(text)); }
 
     // Rows committed so far, read through a connection of our own; NULL reads as <NULL>.
-    QList<Row> rows(const QString& sql) {
-        Connection connection("check",
-                              {"user_name=TAMOR", "password=##384790", "lc_ctype=WIN1252"});
-        connection.setDatabaseName(m_db);
-        Transaction transaction("TRCHECK", &connection, {"read_committed", "rec_version"});
-        QList<Row> result;
-        {
-            Query q("QCHECK");
-            q.setDatabase(&connection);
-            q.setTransaction(&transaction);
-            q.SQL().Add(sql);
-            q.Open();
-            for (q.First(); !q.Eof(); q.Next()) {
-                Row row;
-                for (int i = 0; i < q.FieldCount(); ++i) {
-                    Field& f = q.Fields(i);
-                    row[f.FieldName()] = f.IsNull() ? kNull : f.AsString();
-                }
-                result << row;
-            }
-        }
-        connection.Close();
-        return result;
-    }
+    QList<Row> rows(const QString& sql) { return testdb::readRows(m_db, sql); }
     Row row(const QString& sql) {
         const QList<Row> all = rows(sql);
         EXPECT_EQ(all.size(), 1) << sql.toStdString();

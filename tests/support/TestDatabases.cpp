@@ -7,6 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "db/Connection.h"
+#include "db/DataSet.h"
+#include "db/Transaction.h"
+
 #ifndef INTEGRACAO_SQL_DIR
 #error "INTEGRACAO_SQL_DIR must name the folder of the DDL scripts"
 #endif
@@ -106,33 +110,66 @@ QString isqlOutput(const QString& location, const QString& script) {
     return runIsqlProcess(location, script, true);
 }
 
+QList<QMap<QString, QString>> readRows(const QString& location, const QString& sql) {
+    Connection connection("check", {"user_name=TAMOR", "password=##384790", "lc_ctype=WIN1252"});
+    connection.setDatabaseName(location);
+    Transaction transaction("TRCHECK", &connection, {"read_committed", "rec_version"});
+    QList<QMap<QString, QString>> result;
+    {
+        Query q("QCHECK");
+        q.setDatabase(&connection);
+        q.setTransaction(&transaction);
+        q.SQL().Add(sql);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            QMap<QString, QString> row;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                Field& f = q.Fields(i);
+                row[f.FieldName()] = f.IsNull() ? QStringLiteral("<NULL>") : f.AsString();
+            }
+            result << row;
+        }
+    }
+    connection.Close();
+    return result;
+}
+
 QString serverDirectory() {
     return qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
 }
 
-static QString createServerDatabase(const QString& name, bool admin) {
-    const QString dir = serverDirectory();
-    if (dir.isEmpty()) {
-        throw std::runtime_error("INTEGRACAO_FB_SERVER_DIR is not set: start the test server");
+QString serverPrefix() {
+    return qEnvironmentVariable("INTEGRACAO_FB_SERVER");
+}
+
+QString serverLocation(const QString& name) {
+    if (serverDirectory().isEmpty() || serverPrefix().isEmpty()) {
+        throw std::runtime_error(
+            "INTEGRACAO_FB_SERVER and INTEGRACAO_FB_SERVER_DIR are not set: run the tests through "
+            "scripts/test.sh");
     }
-    const QString path = QDir(dir).filePath(name);
+    return serverPrefix() + ":" + QDir(serverDirectory()).filePath(name);
+}
+
+QString createServerDatabaseAt(const QString& location, bool admin) {
+    const QString path = location.section(u':', 1);
     // The server owns its files: drop an old one through the server as well.
     if (QFile::exists(path)) {
         runIsqlProcess({},
-                       QString("CONNECT 'localhost:%1' USER 'TAMOR' PASSWORD '##384790';\n"
+                       QString("CONNECT '%1' USER 'TAMOR' PASSWORD '##384790';\n"
                                "DROP DATABASE;\n")
-                           .arg(path),
+                           .arg(location),
                        false);
     }
-    return createDatabase("localhost:" + path, admin, false);
+    return createDatabase(location, admin, false);
 }
 
 QString createServerAdminDatabase(const QString& name) {
-    return createServerDatabase(name, true);
+    return createServerDatabaseAt(serverLocation(name), true);
 }
 
 QString createServerCollectionDatabase(const QString& name) {
-    return createServerDatabase(name, false);
+    return createServerDatabaseAt(serverLocation(name), false);
 }
 
 }  // namespace testdb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 // Real Firebird databases for the tests, built from the project's DDL (sql/*.sql).
@@ -17,12 +19,22 @@ void runIsql(const QString& location, const QString& script);
 // Runs a query through isql-fb and returns its output (for checks independent of our layer).
 QString isqlOutput(const QString& location, const QString& script);
 
-// The folder the local test server writes its databases in (INTEGRACAO_FB_SERVER_DIR, set by
-// the test script). Empty when unset: server tests must then fail, never pass silently.
+// The rows of a query, read through a connection of their own (TAMOR, WIN1252) that sees only
+// what was committed: column name to text, NULL as "<NULL>".
+QList<QMap<QString, QString>> readRows(const QString& location, const QString& sql);
+
+// The test server that scripts/test.sh starts: the folder it writes its databases in
+// (INTEGRACAO_FB_SERVER_DIR) and the prefix that reaches it, "localhost/PORT"
+// (INTEGRACAO_FB_SERVER). Empty when unset: server tests must then fail, never pass silently.
 QString serverDirectory();
-// A new administrative / collection database created through the server on 127.0.0.1;
-// returns its "localhost:/path" location.
+QString serverPrefix();
+// "localhost/PORT:/folder/name" for a file in the test server's folder.
+QString serverLocation(const QString& name);
+// A new administrative / collection database created through the test server; returns its
+// location. A file of that name left by an earlier run is dropped first.
 QString createServerAdminDatabase(const QString& name);
 QString createServerCollectionDatabase(const QString& name);
+// The same through any server: location is "prefix:/path".
+QString createServerDatabaseAt(const QString& location, bool admin);
 
 }  // namespace testdb

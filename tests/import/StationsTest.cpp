@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProgressBar>
 #include <QTimer>
 #include <barrier>
 #include <thread>
@@ -53,8 +54,11 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     TestServer server;
     const QString admin = testdb::createServerDatabaseAt(server.location("orvalen.fdb"), true);
     testdb::runIsql(admin, kCity);
+    // Long enough for the event loop to get several passes in, however far apart the window
+    // spaces them.
+    constexpr int kLines = 200;
     QStringList lines;
-    for (int code = 1; code <= 6; ++code) {
+    for (int code = 1; code <= kLines; ++code) {
         lines << line(code, "LINHA " + QString::number(code % 2));
     }
 
@@ -68,18 +72,22 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
         h.click("sBitBtn1");
     };
 
-    // The server dies once line 3 is on the panel: lines 0 to 2 are committed by then.
+    // The server dies at the first pass of the event loop once three lines are through; the
+    // progress bar tells how many were committed by then.
+    auto* progress = h.find<QProgressBar>("sProgressBar1");
+    int committed = -1;
     QTimer killer;
     killer.setInterval(0);
     QObject::connect(&killer, &QTimer::timeout, [&] {
-        if (h.panel("sStatusBar1", 0) == "Linha 3") {
+        if (progress->value() >= 3 && progress->value() < kLines) {
             killer.stop();
+            committed = progress->value();
             server.kill();
         }
     });
     killer.start();
     importFile();
-    ASSERT_FALSE(killer.isActive()) << "the import ended before line 3";
+    ASSERT_FALSE(killer.isActive()) << "the import ended before the server was killed";
     const QStringList errors = h.dialogs().errors();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("connection")) << errors[0].toStdString();
@@ -95,8 +103,8 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
         << h.dialogs().messages().value(0).toStdString();
 
     server.start();
-    EXPECT_EQ(count(admin, "PRODUTORES"), 3);
-    EXPECT_EQ(count(admin, "CLI_FOR"), 3);
+    EXPECT_EQ(count(admin, "PRODUTORES"), committed);
+    EXPECT_EQ(count(admin, "CLI_FOR"), committed);
 
     // Nothing else done: the same file again goes through on the reopened connection.
     h.dialogs().clear();
@@ -106,8 +114,8 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     EXPECT_EQ(h.panel("sStatusBar2", 1),
               "Base de dados Adm: " + admin + " (reconectada após perda da conexão)");
     h.close();
-    EXPECT_EQ(count(admin, "PRODUTORES"), 6);
-    EXPECT_EQ(count(admin, "CLI_FOR"), 6);
+    EXPECT_EQ(count(admin, "PRODUTORES"), kLines);
+    EXPECT_EQ(count(admin, "CLI_FOR"), kLines);
     EXPECT_EQ(count(admin, "ROTAS"), 2);
 }
 

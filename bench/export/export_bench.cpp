@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -109,6 +111,36 @@ double queryRowsMb(DataModule& db) {
     return open - bench::residentMb();
 }
 
+struct PlainRun {
+    double seconds = 0;
+    double peak = 0;
+    double rows = 0;
+    bool ok = false;
+};
+
+// The plain-list run is made by a child process of this program over the same database, before
+// the window attaches it: the list's 200,000 strings leave the heap with a large free hole
+// that later allocations walk through, and a window measured after them in the same process
+// would be charged with pages that are not its own.
+PlainRun plainRunInChild(const QString& database) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--plain-only", "--database", database, "--loads", QString::number(kLoads)});
+    PlainRun run;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        return run;
+    }
+    static const QRegularExpression figures(
+        R"(PLAIN seconds=([0-9.]+) peak_mb=([0-9.]+) rows_mb=(-?[0-9.]+))");
+    const QRegularExpressionMatch match = figures.match(QString::fromLocal8Bit(child.readAll()));
+    if (match.hasMatch()) {
+        run = {match.captured(1).toDouble(), match.captured(2).toDouble(),
+               match.captured(3).toDouble(), true};
+    }
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,15 +155,23 @@ int main(int argc, char** argv) {
     // --plain-only: only the export over a plain list of lines, to tell its time and memory
     // from the window's.
     const bool plainOnly = args.contains("--plain-only");
+    // --database PATH: a collection database already made with as many loads (the parent's,
+    // for the plain-list run in a child); only the plain run's figures are printed.
+    QString given;
+    if (const qsizetype i = args.indexOf("--database"); i > 0 && i + 1 < args.size()) {
+        given = args[i + 1];
+    }
     QTemporaryDir dir;
-    const QString path = dir.filePath("coleta.fdb");
+    const QString path = given.isEmpty() ? dir.filePath("coleta.fdb") : given;
     const QString folder = dir.filePath("saida");
     QDir().mkpath(folder);
-    std::printf("building %d loads, %d collections...\n", kLoads, kLoads * kPerLoad);
-    std::fflush(stdout);
-    bench::createDatabase(path, false);
-    const double fill = bench::runIsql(path, bench::collectionLoadsScript(kLoads));
-    std::printf("data made in %.1f s\n", fill);
+    if (given.isEmpty()) {
+        std::printf("building %d loads, %d collections...\n", kLoads, kLoads * kPerLoad);
+        std::fflush(stdout);
+        bench::createDatabase(path, false);
+        const double fill = bench::runIsql(path, bench::collectionLoadsScript(kLoads));
+        std::printf("data made in %.1f s\n", fill);
+    }
 
     QString statement;
     {
@@ -140,9 +180,18 @@ int main(int argc, char** argv) {
             statement += line + "\n";
         }
     }
-    // The embedded engine holds the file exclusively: isql runs while the window is closed.
-    const double isqlHalf = bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-01-31");
-    const double isqlFull = bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-02-29");
+    // The embedded engine holds the file exclusively: isql and the child's plain run go while
+    // the window is closed.
+    const bool child = plainOnly && !given.isEmpty();
+    const double isqlHalf =
+        child ? 0 : bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-01-31");
+    const double isqlFull =
+        child ? 0 : bench::isqlQuerySeconds(path, statement, "2024-01-01", "2024-02-29");
+    const PlainRun plainChild = plainOnly ? PlainRun{} : plainRunInChild(path);
+    if (!plainOnly && !plainChild.ok) {
+        std::printf("the plain-list run failed\n");
+        return 1;
+    }
 
     const QString configPath = dir.filePath("rezeziruvi.ini");
     IniFile ini(configPath);
@@ -166,7 +215,7 @@ int main(int argc, char** argv) {
         }
         const QDate jan1(2024, 1, 1), jan31(2024, 1, 31), feb29(2024, 2, 29);
 
-        {
+        if (plainOnly) {
             PlainView plain;
             plain.folder = folder;
             plain.from = jan1;
@@ -179,18 +228,23 @@ int main(int argc, char** argv) {
             for (const QString& name : QDir(folder).entryList(QDir::Files)) {
                 QFile::remove(QDir(folder).filePath(name));
             }
-        }
-        plainRows = queryRowsMb(window.dataModule());
-
-        if (plainOnly) {
-            std::printf("isql-fb into /dev/null: %.2f s (200k rows)\n", isqlFull);
-            std::printf("export over a plain list of lines: %.2f s, ratio %.2f, peak %.0f MB\n",
-                        plainSeconds, plainSeconds / isqlFull, plainPeak);
-            std::printf("the query's rows still held after it: %.0f MB\n", plainRows);
+            plainRows = queryRowsMb(window.dataModule());
+            if (child) {
+                std::printf("PLAIN seconds=%.3f peak_mb=%.1f rows_mb=%.1f\n", plainSeconds,
+                            plainPeak, plainRows);
+            } else {
+                std::printf("isql-fb into /dev/null: %.2f s (200k rows)\n", isqlFull);
+                std::printf("export over a plain list of lines: %.2f s, ratio %.2f, peak %.0f MB\n",
+                            plainSeconds, plainSeconds / isqlFull, plainPeak);
+                std::printf("the query's rows still held after it: %.0f MB\n", plainRows);
+            }
             window.dataModule().closeAll();
             return 0;
         }
-        // The window's runs are charged with their own peak, not the plain run's.
+        plainSeconds = plainChild.seconds;
+        plainPeak = plainChild.peak;
+        plainRows = plainChild.rows;
+        // The window's runs are charged with their own peak, not the opening's.
         bench::resetPeak();
         windowStart = bench::residentMb();
         // The better of two runs each, for the same reason as isql's.

@@ -298,7 +298,10 @@ void LinesMemo::keyPressEvent(QKeyEvent* event) {
         QString whole;
         whole.reserve(m_bytes + 2 * lineCount());
         for (qsizetype i = 0; i < lineCount(); ++i) {
-            whole += (i > 0 ? QStringLiteral("\r\n") : QString()) + line(i);
+            if (i > 0) {
+                whole += u"\r\n";
+            }
+            whole += line(i);
         }
         QApplication::clipboard()->setText(whole);
         event->accept();

@@ -99,8 +99,9 @@ TForm1::TForm1(QString configPath, QWidget* parent)
 
     // A connection lost in an earlier run is opened again by the next run that needs it; the
     // operator sees how that went where the start-up shows the connection.
-    for (int i = 0; i < 2; ++i) {
-        targetsOf(*m_ui, m_db)[i].connection.setReopenReport([this, i](const Error* failure) {
+    const auto targets = targetsOf(*m_ui, m_db);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        targets[i].connection.setReopenReport([this, i](const Error* failure) {
             const Target t = targetsOf(*m_ui, m_db)[i];
             if (failure) {
                 showMessage(t.noConnection(failure->message()));
@@ -359,8 +360,7 @@ void TForm1::saveExportLines(const QString& path) {
     const LinesMemo& memo = *m_ui->sMemo2;
     CollectionsFileWriter file(path);
     for (qsizetype i = 0; i < memo.lineCount(); ++i) {
-        const QByteArrayView line = memo.encodedLine(i);
-        file.writeEncodedLine(QByteArray::fromRawData(line.data(), line.size()));
+        file.writeEncodedLine(memo.encodedLine(i));
     }
     file.commit();
 }

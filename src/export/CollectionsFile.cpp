@@ -34,15 +34,19 @@ CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path)
 }
 
 void CollectionsFileWriter::writeLine(const QString& line) {
-    m_pending += cp1252::encode(line);
-    m_pending += "\r\n";
-    if (m_pending.size() >= kFlushBytes) {
-        flush();
-    }
+    // Encoded straight into the buffer: one byte per UTF-16 unit at most.
+    const qsizetype at = m_pending.size();
+    m_pending.resize(at + line.size());
+    m_pending.truncate(at + cp1252::encodeInto(line, m_pending.data() + at));
+    endLine();
 }
 
-void CollectionsFileWriter::writeEncodedLine(const QByteArray& line) {
-    m_pending += line;
+void CollectionsFileWriter::writeEncodedLine(QByteArrayView line) {
+    m_pending.append(line);
+    endLine();
+}
+
+void CollectionsFileWriter::endLine() {
     m_pending += "\r\n";
     if (m_pending.size() >= kFlushBytes) {
         flush();

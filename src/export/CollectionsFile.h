@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -23,10 +24,12 @@ class CollectionsFileWriter {
     const QString& path() const { return m_path; }
     void writeLine(const QString& line);
     // A line already in Windows-1252, written as it stands.
-    void writeEncodedLine(const QByteArray& line);
+    void writeEncodedLine(QByteArrayView line);
     void commit();
 
   private:
+    // Ends the line just put in the buffer, and hands the buffer to the file once it is full.
+    void endLine();
     void flush();
     [[noreturn]] void fail(const QString& what);
 

@@ -15,6 +15,17 @@ INTEGRACAO_FB_SERVER=$(scripts/fbserver.sh start "$server_root")
 export INTEGRACAO_FB_SERVER_DIR="$server_root/data"
 echo "Private Firebird server: $INTEGRACAO_FB_SERVER, databases in $INTEGRACAO_FB_SERVER_DIR"
 
+# Every process started from here on (test programs, the program under test, isql-fb, the
+# benchmarks) reads the client configuration of the private server's folder. A plain path the
+# embedded engine cannot open is tried again through the Loopback provider on the configured
+# port: with the packaged configuration that is 127.0.0.1:3050, the machine's own server, where
+# a test would log in; with this one it is the private server. Their embedded engines keep
+# their lock and sort files in the folder too.
+export FIREBIRD="$server_root"
+export FIREBIRD_LOCK="$server_root/client-lock"
+export FIREBIRD_TMP="$server_root/client-tmp"
+mkdir -p "$FIREBIRD_LOCK" "$FIREBIRD_TMP"
+
 # The client library and the embedded engine write to the machine's Firebird log whatever
 # FIREBIRD says (a test that kills its server leaves "Unsuccessful detach" lines there). In a
 # mount namespace of their own, where one can be had, that folder is the private one.

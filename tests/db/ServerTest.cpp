@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "TestDatabases.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
@@ -47,6 +49,29 @@ TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
         EXPECT_FALSE(e.message().endsWith('.'));
     }
     EXPECT_FALSE(m_dm.BaseOrvalen.Connected());
+}
+
+// A plain path that the embedded engine cannot open (the server holds the file) is tried again
+// through the Loopback provider, as operators expect. In the tests that must reach the private
+// server, whose client configuration the test script hands to every process, and never the
+// machine's own server on the default port.
+TEST_F(ServerTest, APlainPathTheServerHoldsIsOpenedThroughThePrivateServer) {
+    ASSERT_EQ(QDir(qEnvironmentVariable("FIREBIRD")).absolutePath(),
+              QDir(testdb::serverDirectory() + "/..").absolutePath())
+        << "FIREBIRD must name the private server's folder: run the tests through scripts/test.sh";
+    m_dm.BaseOrvalen.Open();
+    DataModule plain;
+    plain.BaseOrvalen.setDatabaseName(m_admin.mid(m_admin.indexOf(':') + 1));
+    plain.BaseOrvalen.Open();
+
+    Query& q = plain.QConsulta;
+    q.SQL().Add(
+        "SELECT MON$REMOTE_PROTOCOL, MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS "
+        "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString().trimmed(), "TCPv4");
+    EXPECT_TRUE(q.Fields(1).AsString().startsWith("127.0.0.1/"))
+        << q.Fields(1).AsString().toStdString();
 }
 
 TEST_F(ServerTest, WritesCommitOnCloseAndAccentsRoundTrip) {

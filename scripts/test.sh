@@ -29,5 +29,10 @@ run_pass build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 run_pass build-asan -DCMAKE_BUILD_TYPE=Debug -DINTEGRACAO_SANITIZE=ON
 echo "== Debian package"
-deb=$(scripts/package.sh | tee /dev/stderr | tail -n 1)
+# Shown as it goes, on the script's own standard error (tee /dev/stderr would open a log file
+# that holds it again, from its start); the last line is the package's path.
+deb=$(scripts/package.sh | while IFS= read -r line; do
+    printf '%s\n' "$line" >&2
+    printf '%s\n' "$line"
+done | tail -n 1)
 with_private_firebird_log scripts/check-package.sh "$deb" build

@@ -9,9 +9,17 @@ packages=(
     firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev firebird3.0-server
     fonts-dejavu-core iproute2
 )
-if [ "${1:-}" = "--gui" ]; then
-    packages+=(xvfb xauth fonts-liberation2)
-fi
+for option in "$@"; do
+    case "$option" in
+    --gui) packages+=(xvfb xauth fonts-liberation2) ;;
+    # What scripts/package.sh needs to build the .deb and check it.
+    --package) packages+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db) ;;
+    *)
+        echo "install-deps.sh: unknown option $option (use --gui or --package)" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private Firebird server of the tests' own and runs
-# every test, then does it all again with AddressSanitizer and UndefinedBehaviorSanitizer. The
-# server, and any a test started beside it, is stopped by its process id when the script ends.
+# every test, then does it all again with AddressSanitizer and UndefinedBehaviorSanitizer; then
+# builds the Debian package and checks it without installing it. The server, and any a test
+# started beside it, is stopped by its process id when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,3 +28,11 @@ echo "== tests"
 run_pass build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 run_pass build-asan -DCMAKE_BUILD_TYPE=Debug -DINTEGRACAO_SANITIZE=ON
+echo "== Debian package"
+# Shown as it goes, on the script's own standard error (tee /dev/stderr would open a log file
+# that holds it again, from its start); the last line is the package's path.
+deb=$(scripts/package.sh | while IFS= read -r line; do
+    printf '%s\n' "$line" >&2
+    printf '%s\n' "$line"
+done | tail -n 1)
+with_private_firebird_log scripts/check-package.sh "$deb" build

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/UPrincipal.h"
 #include "cli/CommandLineRun.h"
@@ -7,7 +9,27 @@
 
 namespace {
 
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Without a display Qt's default platform aborts the program (SIGABRT) before anything of ours
+// runs; over SSH that is an operator who forgot the command, so tell them what to type instead.
+// A platform chosen by hand (QT_QPA_PLATFORM=offscreen, say) is left to Qt.
+bool hasGraphicalSession() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
 int runWindow(int argc, char** argv) {
+    if (!hasGraphicalSession()) {
+        std::fputs(
+            "integracao-coletas: a janela precisa de uma sessão gráfica (DISPLAY e "
+            "WAYLAND_DISPLAY estão vazios).\n"
+            "Para exportar ou importar sem janela, veja: integracao-coletas --help\n",
+            stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     StopSignals stops;
     bool stopping = false;

@@ -402,6 +402,12 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
         {"help", {"--help"}, 0, "", usage},
         {"help of a command", {"importar", "--help"}, 0, "", usage},
         {"version", {"--version"}, 0, "", "integracao-coletas "},
+        {"window without a display",
+         {},
+         1,
+         "integracao-coletas: a janela precisa de uma sessão gráfica (DISPLAY e WAYLAND_DISPLAY "
+         "estão vazios).\nPara exportar ou importar sem janela, veja: integracao-coletas "
+         "--help\n"},
         {"missing configuration",
          {"exportar", "--config", "%D/nao.ini"},
          1,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "TestDatabases.h"
 #include "db/DataModule.h"
@@ -64,33 +65,6 @@ class RecordingView : public ImportView {
     QString m_admin;
 };
 
-// One line of the producers' file: code, name, blocked flag, CPF and route; the rest fixed.
-QString line(const QString& code, const QString& name = "Jose", const QString& route = {},
-             const QString& blocked = "NAO", const QString& cpf = "123.456.789-01") {
-    return QStringList{code,       name, "Sitio",      "Linha", "Interior",     "RS", "Sao Pedro",
-                       "98700000", cpf,  "1234567890", blocked, "-27.5,-53.25", route}
-        .join(u';');
-}
-
-// Client 1 as line("PR1") has it, with its producer; client 2 under another name.
-const char* const kStored = R"sql(
-INSERT INTO CIDADES VALUES (1, 'SAO PEDRO', 'RS');
-INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) VALUES (1, 'LINHA 1', 0);
-INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR,
-  CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_CEP, DIG_ALTERACAO) VALUES (1, 'JOSE', 'SITIO',
-  '12345678901', '1234567890', 'LINHA', 'INTERIOR', 1, '98700000', 0);
-INSERT INTO PRODUTORES (PRO_CLIFOR, PRO_CDPRODUTOR, CLI_RAZAO, PRO_TRANSPORTADOR,
-  PRO_LATITUDE, PRO_LONGITUDE, PRO_ATIVO, DIG_ALTERACAO)
-  VALUES (1, '1234567890', 'JOSE', 1, -27.5, -53.25, '0', 0);
-INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR,
-  CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_CEP, DIG_ALTERACAO) VALUES (2, 'ANTIGO', 'SITIO',
-  '12345678901', '1234567890', 'LINHA', 'INTERIOR', 1, '98700000', 0);
-INSERT INTO PRODUTORES (PRO_CLIFOR, PRO_CDPRODUTOR, CLI_RAZAO, PRO_TRANSPORTADOR,
-  PRO_LATITUDE, PRO_LONGITUDE, PRO_ATIVO, DIG_ALTERACAO)
-  VALUES (2, '1234567890', 'ANTIGO', 1, -27.5, -53.25, '0', 0);
-COMMIT;
-)sql";
-
 // Every row of the tables the import writes, as another connection reads them.
 const char* const kAllRows[] = {
     "SELECT * FROM CLI_FOR ORDER BY CLI_CODIGO",
@@ -103,7 +77,7 @@ class ImportRunTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_admin = testdb::createAdminDatabase(m_dir.path());
-        testdb::runIsql(m_admin, kStored);
+        testdb::runIsql(m_admin, kStoredProducers);
         m_db.BaseOrvalen.setDatabaseName(m_admin);
     }
 
@@ -160,42 +134,44 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ImportSummaryTest,
     ::testing::Values(
         // Each rule skips a different number of lines, so that no two can be swapped unnoticed.
-        SummaryCase{"EveryRule",
-                    {
-                        line("PR1", "Jose", "LINHA 1"),       // unchanged client and producer
-                        line("PR2", "Novo Nome", "LINHA 1"),  // client and producer rewritten
-                        line("PR3", "Ana", "NOVA"),           // new route, client, producer
-                        line("PR4", "Bia", "NOVA"),           // the route the line above made
-                        line("PR5", "Caio", "OUTRA"),
-                        line("PR6", "Duda"),
-                        line("PR1", "Jose", "LINHA 1").section(u';', 0, 11),
-                        line("PR7") + ";",
-                        "",
-                        "lixo",
-                        line("pr8"),
-                        line("PR10", "Eva", {}, "SIM"),
-                        line("PR11", "Eva", {}, "NÃO"),
-                        line("PR12", "Eva", {}, "nao"),  // accepted: the flag is upper-cased
-                        line("PR13", "Eva", {}, "SIM", ""),
-                        line("PR14", "Eva", {}, "NAO", ""),
-                        line("PR15", "Eva", {}, "NAO", "000.000.000-00"),
-                    },
-                    ImportCounts{.linesRead = 17,
-                                 .notThirteenFields = 4,
-                                 .codeNotPr = 1,
-                                 .blocked = 3,
-                                 .cpfAllZeros = 2,
-                                 .clientsCreated = 5,
-                                 .clientsRewritten = 1,
-                                 .clientsRewrittenWithDifferencesLogged = 1,
-                                 .routesCreated = 2,
-                                 .producersCreated = 5,
-                                 .producersRewritten = 1}},
+        SummaryCase{
+            "EveryRule",
+            {
+                producerFileLine("PR1", "Jose", "LINHA 1"),       // unchanged client and producer
+                producerFileLine("PR2", "Novo Nome", "LINHA 1"),  // client and producer rewritten
+                producerFileLine("PR3", "Ana", "NOVA"),           // new route, client, producer
+                producerFileLine("PR4", "Bia", "NOVA"),           // the route the line above made
+                producerFileLine("PR5", "Caio", "OUTRA"),
+                producerFileLine("PR6", "Duda"),
+                producerFileLine("PR1", "Jose", "LINHA 1").section(u';', 0, 11),
+                producerFileLine("PR7") + ";",
+                "",
+                "lixo",
+                producerFileLine("pr8"),
+                producerFileLine("PR10", "Eva", {}, "SIM"),
+                producerFileLine("PR11", "Eva", {}, "NÃO"),
+                producerFileLine("PR12", "Eva", {}, "nao"),  // accepted: the flag is upper-cased
+                producerFileLine("PR13", "Eva", {}, "SIM", ""),
+                producerFileLine("PR14", "Eva", {}, "NAO", ""),
+                producerFileLine("PR15", "Eva", {}, "NAO", "000.000.000-00"),
+            },
+            ImportCounts{.linesRead = 17,
+                         .notThirteenFields = 4,
+                         .codeNotPr = 1,
+                         .blocked = 3,
+                         .cpfAllZeros = 2,
+                         .clientsCreated = 5,
+                         .clientsRewritten = 1,
+                         .clientsRewrittenWithDifferencesLogged = 1,
+                         .routesCreated = 2,
+                         .producersCreated = 5,
+                         .producersRewritten = 1}},
         // The route is too long for its column: the line ends the run after its client was
         // written, and that client counts, since the end of the transaction keeps it.
         SummaryCase{"LineFailingAfterItsClient",
-                    {line("PR3", "Ana", "NOVA"), line("PR2", "Novo Nome", QString(51, u'R')),
-                     line("PR4", "Bia")},
+                    {producerFileLine("PR3", "Ana", "NOVA"),
+                     producerFileLine("PR2", "Novo Nome", QString(51, u'R')),
+                     producerFileLine("PR4", "Bia")},
                     ImportCounts{.linesRead = 2,
                                  .clientsCreated = 1,
                                  .clientsRewritten = 1,
@@ -207,8 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ImportRunTest, SimulationIsUnseenHoldsItsRowsAndLeavesTheDatabaseAsItWas) {
     const QList<Rows> before = allRows();
-    const QString file = writeFile(
-        {line("PR2", "Novo Nome", "NOVA"), line("PR3", "Ana", "NOVA"), line("PR4", "Bia", "NOVA")});
+    const QString file =
+        writeFile({producerFileLine("PR2", "Novo Nome", "NOVA"),
+                   producerFileLine("PR3", "Ana", "NOVA"), producerFileLine("PR4", "Bia", "NOVA")});
 
     RecordingView simulated(file, m_admin);
     bool looked = false;

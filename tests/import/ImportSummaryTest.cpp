@@ -12,6 +12,7 @@
 #include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "TestDatabases.h"
+#include "TestServer.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "import/ImportCounts.h"
@@ -228,6 +229,41 @@ TEST_F(ImportRunTest, SimulationIsUnseenHoldsItsRowsAndLeavesTheDatabaseAsItWas)
     m_db.closeAll();
     EXPECT_EQ(testdb::readRows(m_admin, "SELECT COUNT(*) AS N FROM CLI_FOR WHERE CLI_CODIGO > 2"),
               (Rows{{{"N", "2"}}}));
+}
+
+// The server dies in the middle of a simulation, as in a crash or a network cut: whatever the
+// simulation had sent is gone with it, and the database is as it was.
+TEST(SimulationLostServerTest, ACutConnectionLeavesTheDatabaseAsItWas) {
+    TestServer server;
+    const QString admin = testdb::createServerDatabaseAt(server.location("orvalen.fdb"), true);
+    testdb::runIsql(admin, kStoredProducers);
+    const QString before = testdb::isqlOutput(admin, kImportedTables);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("produtores.csv");
+    QStringList lines{producerFileLine("PR2", "Novo Nome")};
+    for (int code = 3; code <= 20; ++code) {
+        lines << producerFileLine("PR" + QString::number(code), "Produtor", "NOVA");
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cp1252::encode(lines.join("\r\n")));
+    f.close();
+
+    DataModule db;
+    db.BaseOrvalen.setDatabaseName(admin);
+    RecordingView view(file, admin);
+    view.onLog = [&](const QString& logLine) {
+        if (logLine == "Cod Produtor:PR10 - Bloqueado:NAO") {
+            server.kill();
+        }
+    };
+    EXPECT_THROW(runProducerImport(view, db, ImportMode::Simulation), Error);
+    EXPECT_FALSE(db.BaseOrvalen.Connected());
+    ASSERT_TRUE(view.summary.has_value());
+    EXPECT_EQ(view.summary->linesRead, 9);
+
+    server.start();
+    EXPECT_EQ(testdb::isqlOutput(admin, kImportedTables), before);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QStringView>
 #include <QtEndian>
 
+#include "text/AtomicFile.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
 
@@ -232,12 +232,14 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         }
     }
 
-    // Written beside the file and renamed over it: a crash or a full disk leaves the old
-    // configuration whole.
-    const QByteArray bytes = serialize(profile);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw failure();
+    // Written beside the file, synced and renamed over it: a crash, a power cut or a full disk
+    // leaves the old configuration whole, and a station's link to its shared file stays a link.
+    try {
+        AtomicFile file(m_path);
+        file.write(serialize(profile));
+        file.commit();
+    } catch (const FileError& e) {
+        throw Error(QStringLiteral("Unable to write to %1. %2").arg(m_path, e.reason()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QStringView>
 #include <QtEndian>
@@ -47,11 +48,10 @@ QStringList splitLines(const QString& text) {
 
 LoadResult load(const QString& path, ProfileText& profile) {
     QFile file(path);
-    if (!file.exists()) {
-        return LoadResult::Missing;
-    }
     if (!file.open(QIODevice::ReadOnly)) {
-        return LoadResult::Unreadable;
+        // A link to a file not made yet (an installed station's before its first save) is a
+        // missing file too.
+        return QFileInfo::exists(path) ? LoadResult::Unreadable : LoadResult::Missing;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {

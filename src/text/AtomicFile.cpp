@@ -24,10 +24,15 @@ QByteArray folderOf(const QByteArray& path) {
 
 // The path whose file the save replaces: a symbolic link is followed to the file it names, even
 // one that does not exist yet, so that a station's link to its shared configuration stays a link.
+// Only links of the user's own or root's are followed: in a folder that a group may write, a
+// member's link to a file of someone else (root's, say, when root saves) would otherwise have
+// that file replaced. Such a link is itself replaced by the file.
 QByteArray replacedPath(QByteArray path) {
+    const uid_t user = ::geteuid();
     for (int depth = 0; depth < kMaxLinks; ++depth) {
         struct stat info {};
-        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+            (info.st_uid != user && info.st_uid != 0)) {
             return path;
         }
         QByteArray target(info.st_size > 0 ? info.st_size + 1 : 4096, '\0');

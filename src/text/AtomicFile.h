@@ -28,8 +28,9 @@ class FileError : public std::runtime_error {
 // disk, a stop or a destructor called by an exception removes the temporary file and leaves
 // the old file (or no file) where it was. Every step's failure throws FileError.
 //
-// When the target is a symbolic link, the file it points to is replaced and the link stays; a
-// file that exists keeps its permission bits and, where the system allows, its owner and group.
+// When the target is a symbolic link of the user's own or root's, the file it points to is
+// replaced and the link stays; a file that exists keeps its permission bits and, where the system
+// allows, its owner and group.
 class AtomicFile {
   public:
     explicit AtomicFile(const QString& path);

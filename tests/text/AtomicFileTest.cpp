@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
@@ -164,6 +165,28 @@ TEST(AtomicFile, ReplacesTheFileALinkNamesAndKeepsItsMode) {
     save(dir.filePath("pending"), "made");
     EXPECT_EQ(readAll(dir.filePath("etc/novo.ini")), "made");
     EXPECT_TRUE(QFileInfo(dir.filePath("pending")).isSymLink());
+}
+
+// In a folder a group may write, a member can put a link where the file was. Root saving there
+// must not follow it to a file of someone else's: the link itself is replaced by the file.
+TEST(AtomicFile, ALinkOfAnotherUserIsReplacedNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a link to another user";
+    }
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("shadow");
+    writeAll(victim, "root's own");
+    const QString station = dir.filePath("rezeziruvi.ini");
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(station).constData()),
+        0);
+    ASSERT_EQ(::lchown(QFile::encodeName(station).constData(), 65534, 65534), 0);
+
+    save(station, "[BaseDados]\r\n");
+
+    EXPECT_EQ(readAll(victim), "root's own");
+    EXPECT_FALSE(QFileInfo(station).isSymLink());
+    EXPECT_EQ(readAll(station), "[BaseDados]\r\n");
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QStringView>
 #include <QtEndian>
 
+#include "text/AtomicFile.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
 
@@ -47,11 +48,10 @@ QStringList splitLines(const QString& text) {
 
 LoadResult load(const QString& path, ProfileText& profile) {
     QFile file(path);
-    if (!file.exists()) {
-        return LoadResult::Missing;
-    }
     if (!file.open(QIODevice::ReadOnly)) {
-        return LoadResult::Unreadable;
+        // A link to a file not made yet (an installed station's before its first save) is a
+        // missing file too.
+        return QFileInfo::exists(path) ? LoadResult::Unreadable : LoadResult::Missing;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
@@ -232,12 +232,14 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         }
     }
 
-    // Written beside the file and renamed over it: a crash or a full disk leaves the old
-    // configuration whole.
-    const QByteArray bytes = serialize(profile);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw failure();
+    // Written beside the file, synced and renamed over it: a crash, a power cut or a full disk
+    // leaves the old configuration whole, and a station's link to its shared file stays a link.
+    try {
+        AtomicFile file(m_path);
+        file.write(serialize(profile));
+        file.commit();
+    } catch (const FileError& e) {
+        throw Error(QStringLiteral("Unable to write to %1. %2").arg(m_path, e.reason()));
     }
 }
 

@@ -6,7 +6,7 @@
 // configuration has always been kept: Windows-1252 (UTF-16 LE when the file starts with its
 // byte-order mark), CR LF line ends, names matched without regard to case.
 class IniFile {
-public:
+  public:
     explicit IniFile(QString path);
 
     const QString& path() const { return m_path; }
@@ -16,10 +16,12 @@ public:
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
 
     // Creates the file, the section or the key as needed and keeps every other line in place.
-    // The file is replaced atomically. Throws Error("Unable to write to <path>").
+    // The file is replaced whole or not at all (a link is followed to the file it names).
+    // Throws Error("Unable to write to <path>"), with the system's reason after it when a
+    // step of the write failed.
     void WriteString(const QString& section, const QString& key, const QString& value);
 
-private:
+  private:
     QString m_path;
 };
 

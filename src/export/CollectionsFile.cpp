@@ -23,12 +23,13 @@ QString collectionsFilePath(const QString& folder, const QString& fileName) {
     return folder + separator + fileName;
 }
 
-CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path), m_file(path) {
+CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path) {
     // Written under a temporary name in the same folder and renamed over the final name at the
     // end, so a receiving system never finds a cut-off export under the expected name.
-    if (!m_file.open(QIODevice::WriteOnly)) {
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    try {
+        m_file.emplace(path);
+    } catch (const FileError& e) {
+        fail(e);
     }
     m_pending.reserve(kFlushBytes + 1024);
 }
@@ -54,22 +55,28 @@ void CollectionsFileWriter::endLine() {
 }
 
 void CollectionsFileWriter::flush() {
-    if (m_file.write(m_pending) != m_pending.size()) {
-        fail(m_file.errorString());
+    try {
+        m_file->write(m_pending);
+    } catch (const FileError& e) {
+        fail(e);
     }
     m_pending.resize(0);  // keeps the reserved buffer
 }
 
 void CollectionsFileWriter::commit() {
     flush();
-    if (!m_file.commit()) {
-        fail(m_file.errorString());
+    try {
+        m_file->commit();
+    } catch (const FileError& e) {
+        fail(e);
     }
 }
 
-void CollectionsFileWriter::fail(const QString& what) {
-    throw Error(
-        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(m_path), what));
+void CollectionsFileWriter::fail(const FileError& error) {
+    const QString text = error.step() == FileError::Step::Create
+                             ? QStringLiteral("Cannot create file \"%1\". %2")
+                             : QStringLiteral("Cannot write file \"%1\". %2");
+    throw Error(text.arg(QDir::toNativeSeparators(m_path), error.reason()));
 }
 
 void saveCollectionsFile(const QString& path, const QStringList& lines) {

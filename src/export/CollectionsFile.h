@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "text/AtomicFile.h"
 
 // The chosen folder and the file name joined with the platform's separator. A folder text that
 // already ends with a separator gets no second one.
@@ -12,9 +14,9 @@ QString collectionsFilePath(const QString& folder, const QString& fileName);
 
 // The collections file while it is being written. Lines go, each followed by CR LF, in
 // Windows-1252 without a byte-order mark (a line feed inside a line is written as it stands),
-// to a temporary file beside the final one; commit() renames it over any file of that name only
-// once it is whole. A writer destroyed before commit() (a failed run, a full disk, a stop)
-// leaves no file behind. Failures throw Error.
+// to a temporary file beside the final one; commit() syncs it and renames it over any file of
+// that name only once it is whole. A writer destroyed before commit() (a failed run, a full
+// disk, a stop) leaves no file behind. Failures throw Error with the system's reason.
 class CollectionsFileWriter {
   public:
     explicit CollectionsFileWriter(const QString& path);
@@ -31,10 +33,10 @@ class CollectionsFileWriter {
     // Ends the line just put in the buffer, and hands the buffer to the file once it is full.
     void endLine();
     void flush();
-    [[noreturn]] void fail(const QString& what);
+    [[noreturn]] void fail(const FileError& error);
 
     QString m_path;
-    QSaveFile m_file;
+    std::optional<AtomicFile> m_file;
     QByteArray m_pending;
 };
 

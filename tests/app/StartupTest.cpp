@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include "AppTestSupport.h"
+#include "SmallFileSystem.h"
 #include "TestDatabases.h"
 #include "app/DateEdit.h"
 #include "app/DirectoryEdit.h"
@@ -243,11 +247,52 @@ TEST(StartupSave, ConfigurationPathThroughARegularFile) {
 
     h.click("sButton1");
 
-    EXPECT_EQ(h.dialogs().records(),
-              (QList<Record>{{Kind::Error, "Unable to write to " + h.configPath() + "."}}));
+    EXPECT_EQ(
+        h.dialogs().records(),
+        (QList<Record>{{Kind::Error, "Unable to write to " + h.configPath() + ". " +
+                                         QString::fromLocal8Bit(std::strerror(ENOTDIR)) + "."}}));
     EXPECT_EQ(h.panel("sStatusBar2", 0), kNotConnected);
     EXPECT_FALSE(h.window().dataModule().BaseDadosColeta.Connected());
     EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), h.path("coleta.fdb"));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+// The station's configuration, through a link as an installed station keeps it, on a disk that
+// filled up: the save says why, nothing is confirmed or reconnected, the typed texts stay, and
+// the file stays byte for byte as it was, or absent.
+TEST(StartupSave, ConfigurationOnAFullDisk) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "file present" : "file absent");
+        SmallFileSystem disk;
+        REQUIRE_SMALL_FILE_SYSTEM(disk);
+        WindowHarness h;
+        const QString onDisk = disk.filePath("rezeziruvi.ini");
+        if (present) {
+            IniFile(onDisk).WriteString("Exportacao", "enderecocoletas", h.dir());
+        }
+        ASSERT_TRUE(QFile::link(onDisk, h.configPath()));
+        h.show();
+        ASSERT_TRUE(h.dialogs().records().isEmpty());
+        disk.fill();
+        const QByteArray before = readFile(onDisk);
+        h.find<QLineEdit>("edtBaseDados")->setText(h.path("coleta.fdb"));
+
+        h.click("sButton1");
+
+        EXPECT_EQ(h.dialogs().records(),
+                  (QList<Record>{{Kind::Error, "Unable to write to " + h.configPath() + ". " +
+                                                   QString::fromLocal8Bit(std::strerror(ENOSPC)) +
+                                                   "."}}));
+        EXPECT_EQ(h.panel("sStatusBar2", 0), kNotConnected);
+        EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), h.path("coleta.fdb"));
+        EXPECT_EQ(readFile(onDisk), before);
+        EXPECT_EQ(QFileInfo::exists(onDisk), present);
+        EXPECT_TRUE(QFileInfo(h.configPath()).isSymLink());
+    }
 }
 
 }  // namespace

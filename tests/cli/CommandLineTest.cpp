@@ -12,12 +12,17 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
 #include "ProducerFixture.h"
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
 #include "TestDatabases.h"
 #include "WindowHarness.h"
 #include "app/DateEdit.h"
 #include "config/IniFile.h"
+#include "export/CollectionRecords.h"
 #include "text/Cp1252.h"
 
 namespace {
@@ -49,8 +54,8 @@ QProcessEnvironment headless() {
 
 enum class Stop { None, TermOnceTheFileIsBegun, InterruptAfterTheFirstLogLine };
 
-// Whether the process holds a file of folder open. The export's temporary file may have no name
-// at all until it is whole (O_TMPFILE), but its descriptor still says where it lives.
+// Whether the process holds a file of folder open: the export's temporary file, which may be
+// hidden, is found by its descriptor.
 bool holdsFileIn(qint64 pid, const QString& folder) {
     const QString fds = QString("/proc/%1/fd").arg(pid);
     const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
@@ -253,6 +258,58 @@ INSTANTIATE_TEST_SUITE_P(Exportar, CommandLineExport,
                                                "TodayIntoTheConfiguredFolder", false, {}, {}, true},
                                            ExportCase{"AdministrativeToday", true, {}, {}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// exportar into a folder on a disk without a free byte: the system's reason on standard error,
+// status 1 and nothing reported done; a file of the run's name that was there stays as it was.
+// Once space is freed the same command writes the whole file, as a roomy folder gets it.
+TEST(CommandLineExportOnAFullDisk, SaysWhyAndWritesTheWholeFileOnceThereIsSpace) {
+    QTemporaryDir dir;
+    const QString collection = testdb::createCollectionDatabase(dir.path());
+    testdb::runIsql(collection, kCollections);
+    const QString config = writeConfig(dir.filePath("export.ini"), collection, QString());
+    const QStringList range{"--de", "05/03/2024", "--ate", "06/03/2024", "--config", config};
+    const QString roomy = dir.filePath("roomy");
+    QDir().mkpath(roomy);
+    const Outcome first = runProgram(QStringList{"exportar", "--pasta", roomy} + range);
+    ASSERT_EQ(first.status, 0) << shown(first);
+    const QByteArray whole = readFile(QDir(roomy).filePath(entries(roomy).value(0)));
+    const QByteArray earlier = "'Z';'0';'0'\r\n";
+
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "file present" : "file absent");
+        SmallFileSystem disk;
+        REQUIRE_SMALL_FILE_SYSTEM(disk);
+        if (present) {
+            // Every name the run can choose in the next minute.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int second = -1; second <= 60; ++second) {
+                writeFile(disk.filePath(collectionsFileName(now.addSecs(second))), earlier);
+            }
+        }
+        disk.fill();
+        const QStringList before = entries(disk.path());
+
+        const Outcome full = runProgram(QStringList{"exportar", "--pasta", disk.path()} + range);
+        EXPECT_EQ(full.status, 1) << shown(full);
+        EXPECT_EQ(full.out, "") << shown(full);
+        EXPECT_TRUE(full.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << shown(full);
+        EXPECT_EQ(entries(disk.path()), before);
+        for (const QString& name : before) {
+            if (name != "filler") {
+                EXPECT_EQ(readFile(disk.filePath(name)), earlier) << name.toStdString();
+            }
+        }
+
+        disk.freeSpace();
+        const Outcome freed = runProgram(QStringList{"exportar", "--pasta", disk.path()} + range);
+        ASSERT_EQ(freed.status, 0) << shown(freed);
+        const QRegularExpressionMatch done =
+            QRegularExpression("^Arquivo (.*) gerado com sucesso!\n$").match(freed.out);
+        ASSERT_TRUE(done.hasMatch()) << shown(freed);
+        EXPECT_EQ(readFile(done.captured(1)), whole);
+    }
+}
 
 // ---- importar: the window's log and rows
 

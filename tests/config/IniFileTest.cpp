@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
+#include "SmallFileSystem.h"
 #include "config/IniFile.h"
 #include "text/Error.h"
 
@@ -49,6 +52,11 @@ class IniFileTest : public ::testing::Test {
 
     QTemporaryDir m_dir;
 };
+
+// The text of a write that failed at one of its steps, with the system's reason.
+QString unableToWrite(const QString& path, int code) {
+    return "Unable to write to " + path + ". " + QString::fromLocal8Bit(std::strerror(code));
+}
 
 // What someone may have left in the file by hand, around the keys the system reads.
 const QByteArray handWritten =
@@ -240,7 +248,7 @@ TEST_F(IniFileTest, aFolderThatIsARegularFileCannotBeWritten) {
     writeBytes(path("arquivo"), "not a folder");
     const QString target = path("arquivo") + "/rezeziruvi.ini";
     IniFile ini(target);
-    EXPECT_EQ(failedWrite(ini), "Unable to write to " + target);
+    EXPECT_EQ(failedWrite(ini), unableToWrite(target, ENOTDIR));
     EXPECT_EQ(readBytes(path("arquivo")), "not a folder");
     EXPECT_EQ(entries(), QStringList{"arquivo"});
 }
@@ -283,9 +291,39 @@ TEST_F(IniFileTest, aFailedWriteLeavesTheOldFileWhole) {
         const FileSizeLimit limit(64);
         message = failedWrite(ini, QString(100000, u'z'));
     }
-    EXPECT_EQ(message, "Unable to write to " + path());
+    EXPECT_EQ(message, unableToWrite(path(), EFBIG));
     EXPECT_EQ(readBytes(path()), old);
     EXPECT_EQ(entries(), QStringList{"rezeziruvi.ini"});
+}
+
+// A disk without one free byte: the save says why, and the file stays byte for byte as it was,
+// or absent; once space is freed the same save writes it whole.
+TEST_F(IniFileTest, aFullDiskKeepsTheFileAsItWasUntilThereIsSpace) {
+    const QByteArray old =
+        "[BaseDados]\r\nendereco=C:\\coleta.fdb\r\n[BaseDadosOrvalen]\r\n"
+        "endereco=srv:/dados/adm.fdb\r\n[Exportacao]\r\nenderecocoletas=D:\\\r\n";
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "file present" : "file absent");
+        SmallFileSystem disk;
+        REQUIRE_SMALL_FILE_SYSTEM(disk);
+        const QString file = disk.filePath("rezeziruvi.ini");
+        if (present) {
+            writeBytes(file, old);
+        }
+        disk.fill();
+        IniFile ini(file);
+
+        EXPECT_EQ(failedWrite(ini), unableToWrite(file, ENOSPC));
+        EXPECT_EQ(readBytes(file), present ? old : QByteArray("<unreadable>"));
+        EXPECT_EQ(
+            QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            present ? (QStringList{"filler", "rezeziruvi.ini"}) : QStringList{"filler"});
+
+        disk.freeSpace();
+        ini.WriteString("BaseDados", "endereco", "novo");
+        EXPECT_EQ(readBytes(file), present ? QByteArray(old).replace("C:\\coleta.fdb", "novo")
+                                           : QByteArray("[BaseDados]\r\nendereco=novo\r\n"));
+    }
 }
 
 TEST(ConfigFilePath, isBesideTheProgramWhateverTheWorkingFolder) {

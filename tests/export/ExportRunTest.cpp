@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
 #include "Accessibility.h"
+#include "SmallFileSystem.h"
 #include "TestDatabases.h"
 #include "WindowHarness.h"
 #include "app/DateEdit.h"
@@ -578,24 +582,112 @@ TEST(ExportFailure, FolderThatCannotTakeTheFile) {
     }
 }
 
-// The folder is remembered before any data is read; when that write fails the run ends there
-// with the error, and no data is read and no file made.
-TEST(ExportFailure, ConfigurationCannotBeWritten) {
-    ExportWindow w(Source::Collection, kCollectionLoads, "");
-    w.setDates("05/03/2024", "06/03/2024");
-    ASSERT_TRUE(QFile::remove(w.h.configPath()));
-    ASSERT_TRUE(QDir().mkdir(w.h.configPath()));
+QString systemReason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
-    w.gerar();
-    EXPECT_EQ(
-        w.h.dialogs().errors(),
-        QStringList{"Unable to write to " + QDir::toNativeSeparators(w.h.configPath()) + "."});
-    EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
-    const QStringList memo = w.memo();
-    ASSERT_EQ(memo.size(), 1);
-    EXPECT_TRUE(memo.front().startsWith("coletas"));
-    EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
-    EXPECT_FALSE(w.h.window().dataModule().QExportaColetas.Active());
+// The file that the window's configuration path now links to, on the small disk, as an
+// installed station keeps its configuration.
+QString configurationOn(const SmallFileSystem& disk, WindowHarness& h) {
+    const QString onDisk = disk.filePath("rezeziruvi.ini");
+    EXPECT_TRUE(QFile::copy(h.configPath(), onDisk));
+    EXPECT_TRUE(QFile::remove(h.configPath()));
+    EXPECT_TRUE(QFile::link(onDisk, h.configPath()));
+    return onDisk;
+}
+
+// The folder is remembered before any data is read; when that write fails the run ends there
+// with the error, and no data is read and no file made. On a full disk the configuration stays
+// byte for byte as it was.
+TEST(ExportFailure, ConfigurationCannotBeWritten) {
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "name taken by a folder");
+        SmallFileSystem disk;
+        ExportWindow w(Source::Collection, kCollectionLoads, "");
+        w.setDates("05/03/2024", "06/03/2024");
+        QString expectedError = "Unable to write to " + QDir::toNativeSeparators(w.h.configPath());
+        QString onDisk;
+        QByteArray configBefore;
+        if (fullDisk) {
+            REQUIRE_SMALL_FILE_SYSTEM(disk);
+            onDisk = configurationOn(disk, w.h);
+            configBefore = readFile(onDisk);
+            disk.fill();
+            expectedError += ". " + systemReason(ENOSPC);
+        } else {
+            ASSERT_TRUE(QFile::remove(w.h.configPath()));
+            ASSERT_TRUE(QDir().mkdir(w.h.configPath()));
+        }
+
+        w.gerar();
+        EXPECT_EQ(w.h.dialogs().errors(), QStringList{expectedError + "."});
+        EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
+        const QStringList memo = w.memo();
+        ASSERT_EQ(memo.size(), 1);
+        EXPECT_TRUE(memo.front().startsWith("coletas"));
+        EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
+        EXPECT_FALSE(w.h.window().dataModule().QExportaColetas.Active());
+        if (fullDisk) {
+            EXPECT_EQ(readFile(onDisk), configBefore);
+            EXPECT_EQ(folderEntries(disk.path()), (QStringList{"filler", "rezeziruvi.ini"}));
+        }
+    }
+}
+
+// The export folder is on a disk that filled up: the error box gives the system's reason and
+// nothing is reported done; a file of the run's name that was there stays byte for byte, and
+// none is left where there was none. Once space is freed the next "Gerar" writes the whole file.
+TEST(ExportFailure, AFullDiskCostsNoFile) {
+    const QByteArray earlier = "'Z';'0';'0'\r\n";
+    QByteArray whole;
+    for (const QByteArray& line : collectionLoadsLines()) {
+        whole += line + "\r\n";
+    }
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "file present" : "file absent");
+        SmallFileSystem disk;
+        REQUIRE_SMALL_FILE_SYSTEM(disk);
+        ExportWindow w(Source::Collection, kCollectionLoads, "");
+        w.setDates("05/03/2024", "06/03/2024");
+        w.h.find<QLineEdit>("pastaArquivoColetas")->setText(disk.path());
+        if (present) {
+            // Every name the run can choose in the next minute.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const QString& name : possibleNames(now.addSecs(-1), now.addSecs(60))) {
+                QFile file(disk.filePath(name));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write(earlier), earlier.size());
+            }
+        }
+        disk.fill();
+        const QStringList before = folderEntries(disk.path());
+
+        w.gerar();
+        const QStringList errors = w.h.dialogs().errors();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().startsWith("Cannot write file \"" + disk.path() + "/coletas"))
+            << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().endsWith(". " + systemReason(ENOSPC) + "."))
+            << errors.front().toStdString();
+        EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
+        EXPECT_EQ(folderEntries(disk.path()), before);
+        for (const QString& name : before) {
+            if (name != "filler") {
+                EXPECT_EQ(readFile(disk.filePath(name)), earlier) << name.toStdString();
+            }
+        }
+
+        disk.freeSpace();
+        w.h.dialogs().clear();
+        w.gerar();
+        const QStringList messages = w.h.dialogs().messages();
+        ASSERT_EQ(messages.size(), 1) << w.h.dialogs().errors().join(" | ").toStdString();
+        const QRegularExpressionMatch done =
+            QRegularExpression("^Arquivo (.*)\rgerado com sucesso!$").match(messages.front());
+        ASSERT_TRUE(done.hasMatch()) << messages.front().toStdString();
+        EXPECT_EQ(shown(readFile(done.captured(1))), shown(whole));
+        EXPECT_FALSE(folderEntries(disk.path()).contains("filler"));
+    }
 }
 
 }  // namespace

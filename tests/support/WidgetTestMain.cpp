@@ -5,11 +5,13 @@
 #include "db/FbClient.h"
 
 #include "SanitizerDefaults.h"
+#include "SmallFileSystem.h"
 
 // gtest main for window tests: a QApplication on the offscreen platform unless the caller
 // chose another one. Linked from integracao_windowtestsupport only when the test program
 // has no main of its own.
 int main(int argc, char** argv) {
+    enterOwnMountNamespace();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

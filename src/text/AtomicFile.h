@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <stdexcept>
+
+// Why an AtomicFile could not be written: the step that failed and the operating system's
+// reason for it, in the language of the station's locale.
+class FileError : public std::runtime_error {
+  public:
+    enum class Step { Create, Write, Sync, Close, Rename };
+
+    FileError(Step step, int code);
+
+    Step step() const noexcept { return m_step; }
+    int code() const noexcept { return m_code; }
+    const QString& reason() const noexcept { return m_reason; }
+
+  private:
+    Step m_step;
+    int m_code;
+    QString m_reason;
+};
+
+// A file that is replaced whole or not at all. The bytes go to a new file beside the target,
+// which commit() syncs to the disk, closes and renames over the target's name, then syncs the
+// folder so the new name survives a power cut too. Until then the target is untouched: a full
+// disk, a stop or a destructor called by an exception removes the temporary file and leaves
+// the old file (or no file) where it was. Every step's failure throws FileError.
+//
+// When the target is a symbolic link of the user's own or root's, the file it points to is
+// replaced and the link stays; a file that exists keeps its permission bits and, where the system
+// allows, its owner and group.
+class AtomicFile {
+  public:
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(QByteArrayView bytes);
+    void commit();
+
+  private:
+    void discard() noexcept;
+
+    QByteArray m_target;     // the file that is replaced, after any symbolic links
+    QByteArray m_temporary;  // empty once renamed or removed
+    int m_fd = -1;
+};

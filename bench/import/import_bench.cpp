@@ -3,7 +3,9 @@
 // same statements per line (lookups, inserts or updates, a commit per line) on a copy of the
 // same database. The mix: clients new, changed and unchanged; producers new, changed and
 // unchanged; lines without a route, with an existing route and with new routes shared by
-// several lines.
+// several lines. Then the same file without the window, as importar runs it, once simulated
+// (--simular: nothing committed, all rolled back at the end) and once for real, each on a fresh
+// copy, in lines a second.
 
 #include <sys/resource.h>
 #include <QApplication>
@@ -16,14 +18,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "BenchSupport.h"
 #include "app/Dialogs.h"
 #include "app/UPrincipal.h"
 #include "config/IniFile.h"
+#include "db/DataModule.h"
 #include "db/FbClient.h"
 #include "db/TableLayouts.h"
+#include "import/ImportCounts.h"
+#include "import/ImportView.h"
+#include "import/ProducerImport.h"
 #include "text/Cp1252.h"
 
 namespace {
@@ -401,6 +408,50 @@ OurRun timeImport(const QString& folder, const QString& database, const QString&
     return run;
 }
 
+// The import as the command line drives it: no memo, no event loop, nothing shown.
+class HeadlessImportView : public ImportView {
+  public:
+    HeadlessImportView(QString file, QString admin)
+        : m_file(std::move(file)), m_admin(std::move(admin)) {}
+
+    QString chooseProducerFile() override { return m_file; }
+    QString adminDatabaseLocation() const override { return m_admin; }
+    void setImportStatus(int, const QString&) override {}
+    void setImportProgressRange(int, int) override {}
+    void setImportProgressPosition(int) override {}
+    void appendImportLog(const QString&) override { ++logLines; }
+    void showMessage(const QString& text) override { messages << text; }
+    void processEvents() override {}
+    void showImportSummary(const ImportCounts& c) override { counts = c; }
+
+    int logLines = 0;
+    QStringList messages;
+    ImportCounts counts;
+
+  private:
+    QString m_file;
+    QString m_admin;
+};
+
+struct HeadlessRun {
+    Timing timing;
+    HeadlessImportView view;
+};
+
+HeadlessRun timeHeadlessImport(const QString& database, const QString& producers, ImportMode mode) {
+    HeadlessRun run{{}, HeadlessImportView(producers, database)};
+    DataModule db;
+    db.BaseOrvalen.setDatabaseName(database);
+    db.BaseOrvalen.Open();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    runProducerImport(run.view, db, mode);
+    run.timing = {timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_SELF) - cpuBefore};
+    db.closeAll();
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,6 +497,7 @@ int main(int argc, char** argv) {
     constexpr int kRounds = 3;
     Timing isqlBest;
     Timing oursBest;
+    QString importedSummary;  // what the file makes of the database, as isql-fb left it
     bool ok = true;
     for (int round = 1; round <= kRounds; ++round) {
         const QString theirs = dir.filePath(QString("isql-%1.fdb").arg(round));
@@ -470,6 +522,7 @@ int main(int argc, char** argv) {
 
         const QString oursSummary = summary(ours);
         const QString theirsSummary = summary(theirs);
+        importedSummary = theirsSummary;
         const bool same = oursSummary == theirsSummary;
         const bool roundOk = run.errors.isEmpty() &&
                              run.messages == QStringList{"Arquivo processado com suceso!"} && same;
@@ -498,14 +551,68 @@ int main(int argc, char** argv) {
         }
     }
     const double peak = bench::peakMb();
+
+    // Without the window, simulated and for real, each on its own fresh copy (a rolled-back
+    // simulation leaves record versions that the next run on that file would clean up). They
+    // take turns at going first, as the disk warms up.
+    const QString seededSummary = summary(seeded);
+    Timing simulationBest;
+    Timing headlessBest;
+    for (int round = 1; round <= kRounds; ++round) {
+        const QString simulated = dir.filePath(QString("simulada-%1.fdb").arg(round));
+        const QString real = dir.filePath(QString("real-%1.fdb").arg(round));
+        if (!QFile::copy(seeded, simulated) || !QFile::copy(seeded, real)) {
+            throw std::runtime_error("cannot copy the database");
+        }
+        std::optional<HeadlessRun> simulation;
+        std::optional<HeadlessRun> headless;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 1)) {
+                simulation = timeHeadlessImport(simulated, producers, ImportMode::Simulation);
+            } else {
+                headless = timeHeadlessImport(real, producers, ImportMode::Write);
+            }
+        }
+        const bool unchanged = summary(simulated) == seededSummary;
+        const QStringList done{"Arquivo processado com suceso!"};
+        const bool roundOk = unchanged && simulation->view.messages == done &&
+                             headless->view.messages == done &&
+                             simulation->view.counts == headless->view.counts &&
+                             simulation->view.logLines == headless->view.logLines &&
+                             summary(real) == importedSummary;
+        ok = ok && roundOk;
+        std::printf(
+            "round %d without the window: simulation %.2f s (cpu %.2f s), import %.2f s (cpu "
+            "%.2f s), simulated database unchanged: %s, same log and counts: %s\n",
+            round, simulation->timing.seconds, simulation->timing.cpu, headless->timing.seconds,
+            headless->timing.cpu, unchanged ? "yes" : "NO", roundOk ? "yes" : "NO");
+        std::fflush(stdout);
+        if (round == 1 || simulation->timing.seconds < simulationBest.seconds) {
+            simulationBest = simulation->timing;
+        }
+        if (round == 1 || headless->timing.seconds < headlessBest.seconds) {
+            headlessBest = headless->timing;
+        }
+        if (!keep) {
+            QFile::remove(simulated);
+            QFile::remove(real);
+        }
+    }
     shutdownClientLibrary();
 
     std::printf("lines: %d\n", kLines);
     std::printf("isql-fb, same statements: %.2f s, cpu %.2f s (best of %d)\n", isqlBest.seconds,
                 isqlBest.cpu, kRounds);
-    std::printf("Importar Arquivo:         %.2f s, cpu %.2f s (best of %d)\n", oursBest.seconds,
-                oursBest.cpu, kRounds);
-    std::printf("peak memory (VmHWM):      %.0f MB\n", peak);
+    std::printf("Importar Arquivo:         %.2f s, cpu %.2f s (best of %d), %.0f lines/s\n",
+                oursBest.seconds, oursBest.cpu, kRounds, kLines / oursBest.seconds);
+    std::printf("importar, no window:      %.2f s, cpu %.2f s (best of %d), %.0f lines/s\n",
+                headlessBest.seconds, headlessBest.cpu, kRounds, kLines / headlessBest.seconds);
+    std::printf("importar --simular:       %.2f s, cpu %.2f s (best of %d), %.0f lines/s\n",
+                simulationBest.seconds, simulationBest.cpu, kRounds,
+                kLines / simulationBest.seconds);
+    std::printf("peak memory (VmHWM):      %.0f MB (the window's runs)\n", peak);
     std::printf("RESULT ratio=%.2f peak_mb=%.0f\n", oursBest.seconds / isqlBest.seconds, peak);
+    std::printf("RESULT import_lines_per_s=%.0f simulation_lines_per_s=%.0f\n",
+                kLines / headlessBest.seconds, kLines / simulationBest.seconds);
     return ok ? 0 : 1;
 }

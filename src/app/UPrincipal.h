@@ -53,6 +53,9 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     void appendImportLog(const QString& line) override;
     void showMessage(const QString& text) override;
     void processEvents() override;
+    // The window shows no summary: the memo and the closing message are what the operator has
+    // always seen.
+    void showImportSummary(const ImportCounts& /*counts*/) override {}
     QString exportFolder() const override;
     void rememberExportFolder(const QString& folder) override;
     QDate startDate() const override;

@@ -121,6 +121,11 @@ CommandLine parseCommandLine(const QStringList& args, const QDate& today) {
         } else if (exporting && a.option == QStringLiteral("--pasta")) {
             cl.folder = a.value();
             cl.hasFolder = true;
+        } else if (!exporting && a.option == QStringLiteral("--simular")) {
+            if (a.hasInlineValue()) {
+                throw UsageError(QStringLiteral("--simular não leva valor"));
+            }
+            cl.simulate = true;
         } else {
             throw UsageError(
                 QStringLiteral("opção desconhecida para %1: \"%2\"").arg(command, a.option));
@@ -137,14 +142,19 @@ QString usageText(const QString& program) {
                "Uso:\n"
                "  %1 exportar [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--pasta PASTA] "
                "[--config ARQUIVO]\n"
-               "  %1 importar ARQUIVO [--config ARQUIVO]\n"
+               "  %1 importar ARQUIVO [--simular] [--config ARQUIVO]\n"
                "  %1 --help | --version\n"
                "  %1            (sem argumento: a janela)\n"
                "\n"
                "exportar  grava as coletas do período (hoje, sem datas) no arquivo\n"
                "          coletasDDMMAAAA_HHMMSS.csv da pasta (a configurada, sem --pasta).\n"
                "importar  importa o arquivo de cadastro de produtores, cada linha gravada\n"
-               "          por si.\n"
+               "          por si, e termina com um resumo do que fez.\n"
+               "--simular mostra o que importar faria com a base de agora (o mesmo log, o\n"
+               "          mesmo resumo, o mesmo status de saída) sem gravar nada: no fim tudo\n"
+               "          é desfeito e nenhuma outra estação vê o que ela fez. Até lá, os\n"
+               "          registros que ela tocou ficam bloqueados: outra estação que for\n"
+               "          gravá-los espera.\n"
                "--config  o arquivo de configuração; sem ele, rezeziruvi.ini ao lado do\n"
                "          programa. Nunca é alterado.\n"
                "\n"

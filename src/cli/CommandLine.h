@@ -18,8 +18,9 @@ struct CommandLine {
     QDate to;
     bool hasFolder = false;
     QString folder;
-    // importar: the producers' file as given.
+    // importar: the producers' file as given, and --simular.
     QString file;
+    bool simulate = false;
     // --config; empty: rezeziruvi.ini beside the program.
     QString configPath;
 };

@@ -82,8 +82,8 @@ bool connectDatabases(DataModule& db, const Configuration& config, Console& cons
 
 Status runImport(const CommandLine& cl, const Configuration& config, DataModule& db,
                  Console& console) {
-    ConsoleImportView view(console, fromWorkingFolder(cl.file), config.adminLocation);
-    runProducerImport(view, db);
+    ConsoleImportView view(console, fromWorkingFolder(cl.file), config.adminLocation, cl.simulate);
+    runProducerImport(view, db, cl.simulate ? ImportMode::Simulation : ImportMode::Write);
     return view.succeeded() ? Success : Failure;
 }
 
@@ -148,7 +148,10 @@ int runCommandLine(int argc, char** argv) {
         console.err(QStringLiteral("Erro desconhecido"));
     }
     // Closing commits what the connections hold: every finished import line is already
-    // committed, and a stop never leaves one half-done.
+    // committed, and a stop never leaves one half-done. A simulation has rolled back by now.
     db.closeAll();
+    if (cl.command == CommandLine::Command::Import && cl.simulate && status != Success) {
+        console.err(kSimulacaoNadaGravado);
+    }
     return status;
 }

@@ -4,11 +4,19 @@
 
 class Console;
 
-// "Importar Arquivo" from the command line: the file is the one named on it, the log lines go
-// to standard output and the progress to the terminal.
+// The closing line of a simulation that went through the file (standard output), and the last
+// line of one that ended any other way (standard error).
+inline const QString kSimulacaoConcluida =
+    QStringLiteral("Simulação concluída: a importação terminaria com sucesso. Nada foi gravado.");
+inline const QString kSimulacaoNadaGravado = QStringLiteral("Simulação: nada foi gravado.");
+
+// "Importar Arquivo" from the command line: the file is the one named on it, the log lines and
+// the summary go to standard output and the progress to the terminal. A simulation closes
+// with its own line instead of the success message.
 class ConsoleImportView : public ImportView {
   public:
-    ConsoleImportView(Console& console, QString file, QString adminDatabaseLocation);
+    ConsoleImportView(Console& console, QString file, QString adminDatabaseLocation,
+                      bool simulation = false);
 
     // The run ended with its success message.
     bool succeeded() const { return m_succeeded; }
@@ -21,6 +29,7 @@ class ConsoleImportView : public ImportView {
     void appendImportLog(const QString& line) override;
     void showMessage(const QString& text) override;
     void processEvents() override;
+    void showImportSummary(const ImportCounts& counts) override;
 
   private:
     void showProgress();
@@ -30,5 +39,6 @@ class ConsoleImportView : public ImportView {
     QString m_adminDatabaseLocation;
     int m_total = 0;
     int m_done = 0;
+    bool m_simulation;
     bool m_succeeded = false;
 };

@@ -30,8 +30,9 @@ class Connection {
     // Attaches; on failure throws DbError (or Error when the client library is missing) and
     // stays closed.
     void Open();
-    // Closes every dataset on it, commits every active transaction (a failed commit is rolled
-    // back silently), detaches. Does nothing on a closed connection; never throws.
+    // Closes every dataset on it, commits every active transaction (a rollback-only one, or a
+    // failed commit, is rolled back silently), detaches. Does nothing on a closed connection;
+    // never throws.
     void Close();
     bool Connected() const { return m_handle != 0; }
 

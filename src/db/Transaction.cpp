@@ -65,19 +65,31 @@ void Transaction::StartTransaction() {
     m_handle = handle;
 }
 
-void Transaction::CommitRetaining() {
+void Transaction::setRollbackOnly(bool rollbackOnly) {
+    if (Active()) {
+        throw Error(QStringLiteral("A transação %1 está ativa").arg(m_name));
+    }
+    m_rollbackOnly = rollbackOnly;
+}
+
+void Transaction::checkCommittable() const {
     if (!Active()) {
         throw Error(QStringLiteral("A transação %1 não está ativa").arg(m_name));
     }
+    if (m_rollbackOnly) {
+        throw Error(QStringLiteral("A transação %1 só pode ser desfeita").arg(m_name));
+    }
+}
+
+void Transaction::CommitRetaining() {
+    checkCommittable();
     ISC_STATUS_ARRAY status{};
     FbClient::get().commit_retaining(status, &m_handle);
     checkStatus(status, *m_database);
 }
 
 void Transaction::Commit() {
-    if (!Active()) {
-        throw Error(QStringLiteral("A transação %1 não está ativa").arg(m_name));
-    }
+    checkCommittable();
     ISC_STATUS_ARRAY status{};
     FbClient::get().commit_transaction(status, &m_handle);
     checkStatus(status, *m_database);
@@ -100,8 +112,10 @@ void Transaction::endQuietly() noexcept {
     }
     const FbClient& fb = FbClient::get();
     ISC_STATUS_ARRAY status{};
-    fb.commit_transaction(status, &m_handle);
-    if (statusFailed(status)) {
+    if (!m_rollbackOnly) {
+        fb.commit_transaction(status, &m_handle);
+    }
+    if (m_rollbackOnly || statusFailed(status)) {
         ISC_STATUS_ARRAY rollbackStatus{};
         fb.rollback_transaction(rollbackStatus, &m_handle);
     }

@@ -87,7 +87,9 @@ void syncClientOnce(const LinhaProdutor& l, ImportContext& ctx) {
     q.FetchAll();
 
     EditableDataSet& dt = db.DTClifor;
-    if (q.RecordCount() > 0) {
+    const bool existing = q.RecordCount() > 0;
+    bool differencesLogged = false;
+    if (existing) {
         q.First();
         const struct {
             const char* column;
@@ -111,6 +113,7 @@ void syncClientOnce(const LinhaProdutor& l, ImportContext& ctx) {
         if (!incluir) {
             return;
         }
+        differencesLogged = true;
         view.appendImportLog(
             QStringLiteral("TEVE ALTERAÇÃO ") + l.cli_cpf + QStringLiteral("Campo 131: ") + codigo +
             QStringLiteral("Cli_código:") + q.FieldByName(QStringLiteral("CLI_CODIGO")).AsString());
@@ -123,6 +126,16 @@ void syncClientOnce(const LinhaProdutor& l, ImportContext& ctx) {
         dt.Insert();
     }
     writeClientRow(dt, l, ctx);
+
+    ImportCounts& counts = ctx.counts;
+    if (!existing) {
+        ++counts.clientsCreated;
+    } else {
+        ++counts.clientsRewritten;
+        if (differencesLogged) {
+            ++counts.clientsRewrittenWithDifferencesLogged;
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ void ImportContext::stampAudit(DataSet& dataSet, const QString& digUsuario) cons
     dataSet.FieldByName(QStringLiteral("DIG_ALTERACAO")).setAsInteger(0);
 }
 
+void ImportContext::commitLine() {
+    if (!simulation) {
+        db.TROrvalen.CommitRetaining();
+    }
+}
+
 QString sqlLiteral(const QString& text) {
     QString doubled = text;
     doubled.replace(u'\'', QStringLiteral("''"));

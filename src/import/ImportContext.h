@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "db/DbError.h"
+#include "import/ImportCounts.h"
 
 class ImportView;
 class DataSet;
@@ -14,12 +15,19 @@ struct ImportContext {
     ImportView& view;
     DataModule& db;
     QString estacao;  // DIG_ESTACAO, the machine's name, asked once per run
+    // A simulation sends every write as a real run does but never commits: what later lines
+    // look up must find what earlier lines wrote.
+    bool simulation = false;
+    ImportCounts counts{};
 
     // PTAB on BaseOrvalen, its failure message shown in the window.
     QString ptab(const QString& tabela, const QString& campo, const QString& condicao);
     // The audit columns of the row being written: DIG_USUARIO (the import's name for that
     // table), DIG_DATAHORA now, DIG_ESTACAO and DIG_ALTERACAO 0.
     void stampAudit(DataSet& dataSet, const QString& digUsuario) const;
+    // The end of an accepted line: the commit-retaining of TROrvalen, which a simulation
+    // leaves out so the line's writes stay in the transaction its end rolls back.
+    void commitLine();
 };
 
 // A quoted SQL text literal for a condition built from the file's text. Apostrophes are doubled

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+struct ImportCounts;
+
 // What the producer import needs of the window; TForm1 implements it over its controls.
 class ImportView {
-public:
+  public:
     virtual ~ImportView() = default;
 
     // sOpenDialog1 with the filter "Arquivo Cadastros Produtores|*.csv"; empty when cancelled.
@@ -22,4 +24,7 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // Lets the event loop handle pending events (repaint, input).
     virtual void processEvents() = 0;
+    // What the run did, once it has gone through the file or a line has ended it; right
+    // before the closing message when there is one.
+    virtual void showImportSummary(const ImportCounts& counts) = 0;
 };

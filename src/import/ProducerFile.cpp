@@ -183,9 +183,16 @@ ProducerFields normaliseFields(const QStringList& registrolinha) {
     return f;
 }
 
+bool hasProducerCode(const ProducerFields& fields) {
+    return fields.arq_codprodutor.startsWith(QLatin1String("PR"));
+}
+
+bool isBlocked(const ProducerFields& fields) {
+    return fields.arq_bloqueado != QLatin1String("NAO");
+}
+
 bool isImportable(const ProducerFields& fields) {
-    return fields.arq_codprodutor.startsWith(QLatin1String("PR")) &&
-           fields.arq_bloqueado == QLatin1String("NAO");
+    return hasProducerCode(fields) && !isBlocked(fields);
 }
 
 void readLocation(const QString& arq_localizacao, double& latitude, double& longitude) {

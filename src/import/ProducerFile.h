@@ -55,6 +55,9 @@ ProducerFields normaliseFields(const QStringList& registrolinha);
 // Whether the line names a producer to import: a code that starts with "PR" (case counts) and
 // the blocked flag "NAO".
 bool isImportable(const ProducerFields& fields);
+// The two halves of that rule, in the order the run tests them.
+bool hasProducerCode(const ProducerFields& fields);
+bool isBlocked(const ProducerFields& fields);
 
 // What the database steps take from an accepted line.
 struct LinhaProdutor {

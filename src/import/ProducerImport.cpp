@@ -1,5 +1,7 @@
 #include "import/ProducerImport.h"
 
+#include <optional>
+
 #include "db/DataModule.h"
 #include "import/ClientSync.h"
 #include "import/ImportContext.h"
@@ -10,6 +12,26 @@
 
 namespace {
 
+// A simulation from its start to its end, whichever way it ends: the administrative
+// transaction refuses commits (a commit left on some path fails instead of writing) and the
+// close at the end drops the datasets and rolls the transaction back. The connection closes
+// even when it was lost: the server then rolls back on its own.
+class SimulationScope {
+  public:
+    explicit SimulationScope(DataModule& db) : m_db(db) { db.TROrvalen.setRollbackOnly(true); }
+    ~SimulationScope() {
+        m_db.BaseOrvalen.Close();
+        if (!m_db.TROrvalen.Active()) {
+            m_db.TROrvalen.setRollbackOnly(false);
+        }
+    }
+    SimulationScope(const SimulationScope&) = delete;
+    SimulationScope& operator=(const SimulationScope&) = delete;
+
+  private:
+    DataModule& m_db;
+};
+
 // One line of the file: skipped by the first rule it fails, otherwise written and committed.
 void importLine(const QString& linha, int cont, ImportContext& ctx) {
     ImportView& view = ctx.view;
@@ -17,7 +39,9 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
     view.setImportStatus(0, QStringLiteral("Linha ") + QString::number(cont));
     view.processEvents();
 
+    ImportCounts& counts = ctx.counts;
     if (registrolinha.size() != 13) {
+        ++counts.notThirteenFields;
         return;
     }
     if (view.adminDatabaseLocation().isEmpty()) {
@@ -27,12 +51,18 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
     const ProducerFields fields = normaliseFields(registrolinha);
     view.appendImportLog(QStringLiteral("Cod Produtor:") + fields.arq_codprodutor +
                          QStringLiteral(" - Bloqueado:") + fields.arq_bloqueado);
-    if (!isImportable(fields)) {
+    if (!hasProducerCode(fields)) {
+        ++counts.codeNotPr;
+        return;
+    }
+    if (isBlocked(fields)) {
+        ++counts.blocked;
         return;
     }
     // The code's number and the location are read (and may end the run) before the CPF test.
     const LinhaProdutor l = linhaprodutor(fields);
     if (l.lacksCpf()) {
+        ++counts.cpfAllZeros;
         return;
     }
     syncClient(l, ctx);
@@ -41,7 +71,12 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
 
 }  // namespace
 
-void runProducerImport(ImportView& view, DataModule& db) {
+void runProducerImport(ImportView& view, DataModule& db, ImportMode mode) {
+    const bool simulation = mode == ImportMode::Simulation;
+    std::optional<SimulationScope> simulationScope;
+    if (simulation) {
+        simulationScope.emplace(db);
+    }
     if (!view.adminDatabaseLocation().isEmpty() && !db.BaseOrvalen.reopenIfLost()) {
         return;
     }
@@ -55,15 +90,25 @@ void runProducerImport(ImportView& view, DataModule& db) {
     view.setImportProgressPosition(0);
     view.setImportProgressRange(0, totlinhas);
 
-    ImportContext ctx{view, db, Func_getComputerName()};
+    ImportContext ctx{view, db, Func_getComputerName(), simulation};
     bool arquivovalido = false;
-    for (int cont = 0; cont < totlinhas; ++cont) {
-        arquivovalido = true;
-        importLine(arquivolido.at(cont), cont, ctx);
-        view.setImportProgressPosition(cont + 1);
-        view.processEvents();
+    try {
+        for (int cont = 0; cont < totlinhas; ++cont) {
+            arquivovalido = true;
+            ++ctx.counts.linesRead;
+            importLine(arquivolido.at(cont), cont, ctx);
+            view.setImportProgressPosition(cont + 1);
+            view.processEvents();
+        }
+    } catch (...) {
+        // A line that fails, a stop or a lost connection: the summary says how far it got.
+        view.showImportSummary(ctx.counts);
+        throw;
     }
 
+    // Rolled back before anything says the run is over.
+    simulationScope.reset();
+    view.showImportSummary(ctx.counts);
     if (arquivovalido) {
         view.showMessage(kArquivoProcessado);
         for (int panel = 0; panel < 3; ++panel) {

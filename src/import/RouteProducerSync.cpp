@@ -25,6 +25,7 @@ int createRoute(const QString& descricao, int rot_codigo, ImportContext& ctx) {
         dt.Post();
         row = dt.RecNo();
         dt.ApplyUpdates();
+        ++ctx.counts.routesCreated;
         return codigo;
     } catch (...) {
         // DTRotas stays open for the whole program run: a route that could not be written must
@@ -102,8 +103,10 @@ void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,
     field("PRO_ATIVO").setAsString(pro_ativo);
     field("PRO_DIGFL").setAsInteger(1);
     ctx.stampAudit(dt, importUser);
+    const bool inserting = dt.State() == DataSetState::Insert;
     dt.Post();
     dt.ApplyUpdates();
+    ++(inserting ? ctx.counts.producersCreated : ctx.counts.producersRewritten);
 }
 
 void syncProducer(const LinhaProdutor& l, int pro_rota, const QString& pro_ativo,
@@ -160,5 +163,5 @@ void syncRouteAndProducer(const LinhaProdutor& l, ImportContext& ctx) {
     // A producer another station inserted after our lookup is compared and rewritten instead.
     retryWhenKeyTaken([&] { syncProducer(l, pro_rota, pro_ativo, ctx); });
 
-    ctx.db.TROrvalen.CommitRetaining();
+    ctx.commitLine();
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "SmallFileSystem.h"
 #include "TestDatabases.h"
@@ -355,7 +356,13 @@ TEST(CommandLineImport, LogsAndWritesWhatTheWindowDoes) {
     const Outcome o = runProgram({"importar", file, "--config", config});
 
     EXPECT_EQ(o.status, 0) << shown(o);
-    EXPECT_EQ(o.out, (windowLog + QStringList{"Arquivo processado com suceso!"}).join('\n') + '\n');
+    const QString summary =
+        "Resumo: linhas lidas 4; ignoradas: sem 13 campos 1, código sem PR 0, bloqueadas 1, CPF "
+        "zerado 0; clientes: criados 2, regravados 0 (com diferenças no log 0); rotas criadas 1; "
+        "produtores: criados 2, regravados 0.";
+    EXPECT_EQ(
+        o.out,
+        (windowLog + QStringList{summary, "Arquivo processado com suceso!"}).join('\n') + '\n');
     EXPECT_EQ(windowLog.filter("Cod Produtor:").size(), 3) << windowLog.join('\n').toStdString();
     EXPECT_EQ(o.err, "");
     const QString written = testdb::isqlOutput(db, kWrittenRows);
@@ -365,6 +372,77 @@ TEST(CommandLineImport, LogsAndWritesWhatTheWindowDoes) {
     EXPECT_EQ(count(db, "CLI_FOR"), 2);
     EXPECT_EQ(readFile(config), configBefore);
 }
+
+// ---- importar --simular: the real run's output, nothing written
+
+struct SimulationCase {
+    const char* name;
+    QStringList lines;
+};
+
+void PrintTo(const SimulationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandLineSimulation : public ::testing::TestWithParam<SimulationCase> {};
+
+TEST_P(CommandLineSimulation, SaysWhatTheRealRunSaysAndLeavesTheDatabaseAsItWas) {
+    QTemporaryDir dir;
+    const QString simulated = testdb::createAdminDatabase(dir.path(), "simulada.fdb");
+    testdb::runIsql(simulated, kStoredProducers);
+    const QString real = dir.filePath("real.fdb");
+    ASSERT_TRUE(QFile::copy(simulated, real));
+    const QString file = dir.filePath("produtores.csv");
+    writeFile(file, cp1252::encode(GetParam().lines.join("\r\n") + "\r\n"));
+    const QString before = testdb::isqlOutput(simulated, kImportedTables);
+
+    const Outcome sim = runProgram({"importar", file, "--simular", "--config",
+                                    writeConfig(dir.filePath("sim.ini"), {}, simulated)});
+    const Outcome run =
+        runProgram({"importar", file, "--config", writeConfig(dir.filePath("real.ini"), {}, real)});
+
+    EXPECT_EQ(testdb::isqlOutput(simulated, kImportedTables), before);
+    EXPECT_NE(testdb::isqlOutput(real, kImportedTables), before) << "the file changes nothing";
+    EXPECT_EQ(sim.status, run.status) << shown(sim) << shown(run);
+    const QString done = "Arquivo processado com suceso!\n";
+    if (run.status == 0) {
+        ASSERT_TRUE(run.out.endsWith(done)) << shown(run);
+        EXPECT_EQ(sim.out, run.out.chopped(done.size()) +
+                               "Simulação concluída: a importação terminaria com sucesso. Nada "
+                               "foi gravado.\n");
+        EXPECT_EQ(sim.err, run.err);
+    } else {
+        EXPECT_EQ(sim.out, run.out);
+        EXPECT_EQ(sim.err, run.err + "Simulação: nada foi gravado.\n");
+    }
+    EXPECT_TRUE(run.out.contains("Resumo: ")) << shown(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Importar, CommandLineSimulation,
+    ::testing::Values(SimulationCase{"LaterLinesUseTheRouteAnEarlierLineCreates",
+                                     {producerFileLine("PR3", "Ana", "NOVA"),
+                                      producerFileLine("PR4", "Bia", "NOVA"),
+                                      producerFileLine("PR2", "Novo Nome", "NOVA")}},
+                      SimulationCase{"StoredRowsChangedAndUnchanged",
+                                     {producerFileLine("PR1", "Jose", "LINHA 1"),
+                                      producerFileLine("PR2", "Novo Nome", "LINHA 1"),
+                                      producerFileLine("PR1", "Jose")}},
+                      SimulationCase{
+                          "SkippedLines",
+                          {producerFileLine("PR5").section(u';', 0, 11), producerFileLine("pr6"),
+                           producerFileLine("PR7", "Eva", {}, "SIM"),
+                           producerFileLine("PR8", "Eva", {}, "NAO", ""), "",
+                           producerFileLine("PR9", "Eva", "Sanga d'Areia d'Oeste")}},
+                      SimulationCase{"LineThatEndsTheRun",
+                                     {producerFileLine("PR3", "Ana", "NOVA"),
+                                      producerFileLine("PR15A"), producerFileLine("PR4", "Bia")}},
+                      // The real run's failing line has its client written, which the end of the
+                      // program commits; the simulation's is rolled back with the rest.
+                      SimulationCase{"LineFailingAfterItsClient",
+                                     {producerFileLine("PR3", "Ana", "NOVA"),
+                                      producerFileLine("PR2", "Novo Nome", QString(51, u'R'))}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- how a job ends
 
@@ -444,6 +522,8 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
         QString err;
         QString out = {};
         Stop stop = Stop::None;
+        // The administrative database must be as it was before.
+        bool writesNothing = false;
     } cases[] = {
         {"unknown command", {"exporta"}, 2, "comando desconhecido: \"exporta\""},
         {"unknown option", {"exportar", "--pastas", "%D"}, 2, "opção desconhecida"},
@@ -476,7 +556,18 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
         {"empty file",
          {"importar", "%D/vazio.csv", "--config", "%D/import.ini"},
          1,
-         "Arquivo inválido. Importação cancelada\n"},
+         "Arquivo inválido. Importação cancelada\n",
+         "Resumo: linhas lidas 0; "},
+        {"simulated empty file",
+         {"importar", "%D/vazio.csv", "--simular", "--config", "%D/import.ini"},
+         1,
+         "Arquivo inválido. Importação cancelada\nSimulação: nada foi gravado.\n",
+         "Resumo: linhas lidas 0; "},
+        {"simulation given a value",
+         {"importar", "%D/vazio.csv", "--simular=sim"},
+         2,
+         "--simular não leva valor"},
+        {"simulated export", {"exportar", "--simular"}, 2, "opção desconhecida"},
         {"folder missing",
          {"exportar", "--pasta", "%D/nao-existe", "--config", "%D/export.ini"},
          1,
@@ -505,10 +596,22 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
          "Execução interrompida pelo sinal 2\n",
          "Cod Produtor:PR1 - Bloqueado:NAO\n",
          Stop::InterruptAfterTheFirstLogLine},
+        {"interrupted during a simulation",
+         {"importar", "%D/muitos.csv", "--simular", "--config", "%D/import.ini"},
+         130,
+         "Execução interrompida pelo sinal 2\nSimulação: nada foi gravado.\n",
+         "Cod Produtor:PR1 - Bloqueado:NAO\n",
+         Stop::InterruptAfterTheFirstLogLine,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString before =
+            c.writesNothing ? testdb::isqlOutput(place.admin(), kImportedTables) : QString();
         const Outcome o = runProgram(place.expand(c.args), c.stop, place.path("saida"));
+        if (c.writesNothing) {
+            EXPECT_EQ(testdb::isqlOutput(place.admin(), kImportedTables), before);
+        }
         EXPECT_EQ(o.status, c.status) << shown(o);
         EXPECT_TRUE(o.err.contains(c.err)) << shown(o);
         if (c.out.isEmpty()) {

@@ -113,13 +113,18 @@ TEST_F(ConnectionTest, ExitWithNoTransactionEverStartedRaisesNothing) {
     EXPECT_TRUE(testdb::isqlOutput(m_adminPath, "SELECT COUNT(*) FROM ROTAS;").contains("0"));
 }
 
+// Sends route 5 in TROrvalen, which it starts, without committing.
+void insertRouteFive(DataModule& dm) {
+    dm.DTRotas.Open();
+    dm.DTRotas.Insert();
+    dm.DTRotas.FieldByName("ROT_CODIGO").setAsInteger(5);
+    dm.DTRotas.FieldByName("ROT_DESCRICAO").setAsString("LINHA CINCO");
+    dm.DTRotas.FieldByName("DIG_ALTERACAO").setAsInteger(0);
+    dm.DTRotas.ApplyUpdates();
+}
+
 TEST_F(ConnectionTest, CloseCommitsWhatTheTransactionHoldsAndAFailedReopenLeavesItClosed) {
-    dm().DTRotas.Open();
-    dm().DTRotas.Insert();
-    dm().DTRotas.FieldByName("ROT_CODIGO").setAsInteger(5);
-    dm().DTRotas.FieldByName("ROT_DESCRICAO").setAsString("LINHA CINCO");
-    dm().DTRotas.FieldByName("DIG_ALTERACAO").setAsInteger(0);
-    dm().DTRotas.ApplyUpdates();
+    insertRouteFive(dm());
     EXPECT_TRUE(dm().TROrvalen.Active());
 
     dm().BaseOrvalen.Close();
@@ -132,6 +137,21 @@ TEST_F(ConnectionTest, CloseCommitsWhatTheTransactionHoldsAndAFailedReopenLeaves
     closeAll();
     EXPECT_TRUE(testdb::isqlOutput(m_adminPath, "SELECT ROT_DESCRICAO FROM ROTAS;")
                     .contains("LINHA CINCO"));
+}
+
+TEST_F(ConnectionTest, ARollbackOnlyTransactionRefusesCommitsAndExitRollsItBack) {
+    dm().TROrvalen.setRollbackOnly(true);
+    insertRouteFive(dm());
+    EXPECT_THROW(dm().TROrvalen.CommitRetaining(), Error);
+    EXPECT_THROW(dm().TROrvalen.Commit(), Error);
+    // Work already sent cannot be turned into work to commit.
+    EXPECT_THROW(dm().TROrvalen.setRollbackOnly(false), Error);
+    EXPECT_TRUE(dm().TROrvalen.rollbackOnly());
+    EXPECT_TRUE(dm().TROrvalen.Active());
+
+    closeAll();  // as at program exit, which commits an ordinary transaction
+    EXPECT_FALSE(testdb::isqlOutput(m_adminPath, "SELECT ROT_DESCRICAO FROM ROTAS;")
+                     .contains("LINHA CINCO"));
 }
 
 TEST_F(ConnectionTest, ADatasetOnAClosedConnectionAttachesAndStartsItsTransaction) {

@@ -149,6 +149,7 @@ class Station : public ImportView {
     void appendImportLog(const QString&) override {}
     void showMessage(const QString& text) override { m_messages << text; }
     void processEvents() override { m_lockstep.arrive_and_wait(); }
+    void showImportSummary(const ImportCounts&) override {}
 
   private:
     DataModule m_db;

@@ -23,14 +23,22 @@ QString collectionsFilePath(const QString& folder, const QString& fileName) {
     return folder + separator + fileName;
 }
 
+template <typename Step>
+void CollectionsFileWriter::reported(Step step) {
+    try {
+        step();
+    } catch (const FileError& error) {
+        const QString text = error.step() == FileError::Step::Create
+                                 ? QStringLiteral("Cannot create file \"%1\". %2")
+                                 : QStringLiteral("Cannot write file \"%1\". %2");
+        throw Error(text.arg(QDir::toNativeSeparators(m_path), error.reason()));
+    }
+}
+
 CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path) {
     // Written under a temporary name in the same folder and renamed over the final name at the
     // end, so a receiving system never finds a cut-off export under the expected name.
-    try {
-        m_file.emplace(path);
-    } catch (const FileError& e) {
-        fail(e);
-    }
+    reported([&] { m_file.emplace(path); });
     m_pending.reserve(kFlushBytes + 1024);
 }
 
@@ -55,28 +63,13 @@ void CollectionsFileWriter::endLine() {
 }
 
 void CollectionsFileWriter::flush() {
-    try {
-        m_file->write(m_pending);
-    } catch (const FileError& e) {
-        fail(e);
-    }
+    reported([&] { m_file->write(m_pending); });
     m_pending.resize(0);  // keeps the reserved buffer
 }
 
 void CollectionsFileWriter::commit() {
     flush();
-    try {
-        m_file->commit();
-    } catch (const FileError& e) {
-        fail(e);
-    }
-}
-
-void CollectionsFileWriter::fail(const FileError& error) {
-    const QString text = error.step() == FileError::Step::Create
-                             ? QStringLiteral("Cannot create file \"%1\". %2")
-                             : QStringLiteral("Cannot write file \"%1\". %2");
-    throw Error(text.arg(QDir::toNativeSeparators(m_path), error.reason()));
+    reported([&] { m_file->commit(); });
 }
 
 void saveCollectionsFile(const QString& path, const QStringList& lines) {

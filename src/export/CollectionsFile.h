@@ -33,7 +33,9 @@ class CollectionsFileWriter {
     // Ends the line just put in the buffer, and hands the buffer to the file once it is full.
     void endLine();
     void flush();
-    [[noreturn]] void fail(const FileError& error);
+    // Runs a step of the file's write; a failure comes out as the Error the operator sees.
+    template <typename Step>
+    void reported(Step step);
 
     QString m_path;
     std::optional<AtomicFile> m_file;

@@ -58,12 +58,6 @@ auto retried(Call call) {
 
 }  // namespace
 
-FileError::FileError(Step step, int code)
-    : std::runtime_error(qt_error_string(code).toStdString()),
-      m_step(step),
-      m_code(code),
-      m_reason(qt_error_string(code)) {}
-
 AtomicFile::AtomicFile(const QString& path) : m_target(replacedPath(QFile::encodeName(path))) {
     struct stat old {};
     const bool replacing = ::stat(m_target.constData(), &old) == 0 && S_ISREG(old.st_mode);

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 #include <stdexcept>
 
 // Why an AtomicFile could not be written: the step that failed and the operating system's
@@ -10,13 +11,16 @@ class FileError : public std::runtime_error {
   public:
     enum class Step { Create, Write, Sync, Close, Rename };
 
-    FileError(Step step, int code);
+    FileError(Step step, int code) : FileError(step, code, qt_error_string(code)) {}
 
     Step step() const noexcept { return m_step; }
     int code() const noexcept { return m_code; }
     const QString& reason() const noexcept { return m_reason; }
 
   private:
+    FileError(Step step, int code, const QString& reason)
+        : std::runtime_error(reason.toStdString()), m_step(step), m_code(code), m_reason(reason) {}
+
     Step m_step;
     int m_code;
     QString m_reason;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +131,7 @@ TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     EXPECT_TRUE(entries(longFolder).isEmpty());
 }
 
+#ifndef _WIN32
 // A folder on a file system of 64 KiB, mounted for the test and unmounted after it.
 class SmallFileSystem {
   public:
@@ -165,5 +168,7 @@ TEST(SaveCollectionsFile, FullDiskKeepsTheEarlierFileWholeAndLeavesNoPart) {
     EXPECT_EQ(readAll(path), QByteArray("'Z';'0';'0'\r\n"));
     EXPECT_EQ(entries(disk.path()), QStringList{"coletas.csv"});
 }
+
+#endif
 
 }  // namespace

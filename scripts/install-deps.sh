@@ -17,7 +17,7 @@ for option in "$@"; do
     # What scripts/build-windows.sh and scripts/wine-checks.sh need: the MinGW compiler, the
     # GoogleTest source it builds, zip, and Wine on Xvfb with a way to photograph its window.
     --windows)
-        packages+=(g++-mingw-w64-x86-64-posix googletest zip wine wine64 xvfb xauth imagemagick
+        packages+=(g++-mingw-w64-x86-64-posix googletest zip unzip wine wine64 xvfb xauth imagemagick x11-utils
             fonts-liberation2)
         ;;
     *)

@@ -105,7 +105,13 @@ TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     QString longFolder = dir.path();
-    while (longFolder.size() < 4000) {
+#ifdef _WIN32
+    // The system's calls without the \\?\ prefix stop at MAX_PATH (260).
+    constexpr qsizetype kTooLong = 300;
+#else
+    constexpr qsizetype kTooLong = 4000;
+#endif
+    while (longFolder.size() < kTooLong) {
         longFolder += "/" + QString(200, u'd');
         ASSERT_TRUE(QDir().mkdir(longFolder));
     }

@@ -3,7 +3,7 @@
 # for Windows: the tests that need no database pass; the program from the zip, unpacked as it
 # stands, prints what the Linux build prints for --version and --help, and without fbclient.dll
 # ends exportar with the start-up's message naming the library; its window opens on Xvfb, and a
-# picture of it goes to docs/window-windows.png.
+# picture of it goes to build-windows/window-windows.png (docs/window-windows.png is a copy).
 #
 #     scripts/wine-checks.sh [LINUX_PROGRAM]
 #
@@ -50,7 +50,12 @@ for _ in $(seq 50); do
     [ -s "$scratch/display" ] && break
     sleep 0.1
 done
-export DISPLAY=:$(cat "$scratch/display")
+if [ ! -s "$scratch/display" ]; then
+    echo "wine-checks.sh: Xvfb did not start" >&2
+    exit 1
+fi
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
 
 failures=0
 check() {
@@ -118,7 +123,7 @@ window_shown() {
         id=$(xwininfo -root -tree 2>/dev/null | awk '/Coletas/ && / [0-9]+x[0-9]+/ {print $1; exit}')
         if [ -n "$id" ]; then
             sleep 2  # its first paint
-            import -window "$id" "$repo/docs/window-windows.png"
+            import -window "$id" "$work/window-windows.png"
             return 0
         fi
         sleep 0.2
@@ -126,7 +131,7 @@ window_shown() {
     xwininfo -root -tree >&2
     return 1
 }
-check "the window opens (docs/window-windows.png)" window_shown
+check "the window opens (build-windows/window-windows.png)" window_shown
 kill "$window_pid" 2>/dev/null || true
 wait "$window_pid" 2>/dev/null || true
 window_pid=""

@@ -97,7 +97,7 @@ TEST(SaveCollectionsFile, ReplacesAFileOfTheSameName) {
 }
 
 // Failures must be real even for root: a name taken by a folder, a path through a regular
-// file, a path longer than the system allows.
+// file, a path longer than the system allows (on Windows a name it does not allow).
 TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.csv"));
@@ -106,18 +106,21 @@ TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     plain.close();
     QString longFolder = dir.path();
 #ifdef _WIN32
-    // The system's calls without the \\?\ prefix stop at MAX_PATH (260).
-    constexpr qsizetype kTooLong = 300;
+    // Windows (Wine too) takes paths far longer than a test can make; a character it forbids in
+    // names fails there instead.
+    longFolder += "/" + QString(200, u'd');
+    ASSERT_TRUE(QDir().mkdir(longFolder));
+    const QString refused = longFolder + "/coletas?.csv";
 #else
-    constexpr qsizetype kTooLong = 4000;
-#endif
-    while (longFolder.size() < kTooLong) {
+    while (longFolder.size() < 4000) {
         longFolder += "/" + QString(200, u'd');
         ASSERT_TRUE(QDir().mkdir(longFolder));
     }
+    const QString refused = longFolder + "/coletas" + QString(100, u'9') + ".csv";
+#endif
 
     const QString targets[] = {dir.filePath("taken.csv"), dir.filePath("plain/coletas.csv"),
-                               longFolder + "/coletas" + QString(100, u'9') + ".csv"};
+                               refused};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.left(80).toStdString());
         try {

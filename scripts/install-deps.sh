@@ -14,8 +14,14 @@ for option in "$@"; do
     --gui) packages+=(xvfb xauth fonts-liberation2) ;;
     # What scripts/package.sh needs to build the .deb and check it.
     --package) packages+=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db) ;;
+    # What scripts/build-windows.sh and scripts/wine-checks.sh need: the MinGW compiler, the
+    # GoogleTest source it builds, zip, and Wine on Xvfb with a way to photograph its window.
+    --windows)
+        packages+=(g++-mingw-w64-x86-64-posix googletest zip unzip wine wine64 xvfb xauth imagemagick x11-utils
+            fonts-liberation2)
+        ;;
     *)
-        echo "install-deps.sh: unknown option $option (use --gui or --package)" >&2
+        echo "install-deps.sh: unknown option $option (use --gui, --package or --windows)" >&2
         exit 2
         ;;
     esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private Firebird server of the tests' own and runs
 # every test, then does it all again with AddressSanitizer and UndefinedBehaviorSanitizer; then
-# builds the Debian package and checks it without installing it. The server, and any a test
+# builds the Debian package and checks it without installing it, and cross-builds the program for
+# Windows and checks under Wine what runs there without Firebird. The server, and any a test
 # started beside it, is stopped by its process id when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,3 +37,7 @@ deb=$(scripts/package.sh | while IFS= read -r line; do
     printf '%s\n' "$line"
 done | tail -n 1)
 with_private_firebird_log scripts/check-package.sh "$deb" build
+echo "== Windows build, checked under Wine"
+# After the Linux pass: its program gives the texts the Windows one must print.
+scripts/build-windows.sh
+scripts/wine-checks.sh build/src/app/integracao-coletas

@@ -9,16 +9,23 @@
 
 namespace {
 
+#ifndef _WIN32
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
+#endif
 
 // Without a display Qt's default platform aborts the program (SIGABRT) before anything of ours
 // runs; over SSH that is an operator who forgot the command, so tell them what to type instead.
 // A platform chosen by hand (QT_QPA_PLATFORM=offscreen, say) is left to Qt.
+// Windows always has its desktop.
 bool hasGraphicalSession() {
+#ifdef _WIN32
+    return true;
+#else
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+#endif
 }
 
 int runWindow(int argc, char** argv) {

@@ -113,7 +113,12 @@ Status run(const CommandLine& cl, DataModule& db, Console& console) {
 
 int runCommandLine(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+#ifdef _WIN32
+    // What is typed in cmd.exe, which finds the console twin (.com) before the window's .exe.
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+#else
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+#endif
     Console console;
 
     CommandLine cl;

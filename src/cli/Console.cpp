@@ -1,6 +1,10 @@
 #include "cli/Console.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 #include <QCoreApplication>
 
 namespace {
@@ -11,16 +15,45 @@ constexpr qint64 kCheckEveryMs = 50;
 
 // CR LF between the lines of a database error stays a line break; a lone CR (the window's
 // two-piece messages) joins the pieces with a blank.
-QByteArray lineBytes(const QString& text) {
+QString lineText(const QString& text) {
     QString line = text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     line.replace(u'\r', u' ');
-    return line.toUtf8() + '\n';
+    return line + u'\n';
+}
+
+// UTF-8, except to a Windows console, which takes UTF-16 whatever its code page is.
+void put(std::FILE* stream, const QString& text) {
+#ifdef _WIN32
+    const HANDLE handle = GetStdHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(handle, text.utf16(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+#endif
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+// The progress line rewrites itself with a carriage return and an ANSI erase, which a Windows
+// console follows only once told to.
+bool progressOnTerminal() {
+#ifdef _WIN32
+    const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(console, &mode) &&
+           SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
 }
 
 }  // namespace
 
-Console::Console() : m_progressOnTerminal(::isatty(STDERR_FILENO) == 1) {
+Console::Console() : m_progressOnTerminal(progressOnTerminal()) {
     QObject::connect(&m_stops, &StopSignals::stopRequested, [this](int signal) {
         if (m_stopSignal == 0) {
             m_stopSignal = signal;
@@ -40,8 +73,7 @@ void Console::err(const QString& line) {
 
 void Console::write(std::FILE* stream, const QString& line) {
     clearProgress();
-    const QByteArray bytes = lineBytes(line);
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    put(stream, lineText(line));
 }
 
 void Console::progress(const QString& text) {
@@ -50,8 +82,7 @@ void Console::progress(const QString& text) {
     }
     std::fflush(stdout);
     // Back to the start of the line, the text, the rest of the old text cleared.
-    const QByteArray bytes = "\r" + text.toUtf8() + "\x1b[K";
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    put(stderr, u'\r' + text + QStringLiteral("\x1b[K"));
     std::fflush(stderr);
     m_progressShown = true;
 }

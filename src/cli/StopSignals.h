@@ -9,6 +9,10 @@ class QSocketNotifier;
 // or lines, with nothing half-done. The client library installs handlers of its own
 // for these signals that only tear the attachments down and leave the program running; with
 // the signals blocked in every thread and read from a signalfd, they never reach it.
+//
+// On Windows (StopSignalsWindows.cpp) the console's events take their place: Ctrl-C and
+// Ctrl-Break are reported as SIGINT, closing the console as SIGHUP, logging off and shutting
+// down as SIGTERM, so a run ends with the same status as on Linux.
 class StopSignals : public QObject {
     Q_OBJECT
 
@@ -25,8 +29,10 @@ class StopSignals : public QObject {
     void stopRequested(int signal);
 
   private:
+#ifndef _WIN32
     void readSignals();
 
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
+#endif
 };

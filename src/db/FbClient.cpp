@@ -1,6 +1,10 @@
 #include "db/FbClient.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <QStringList>
 #include <cstdlib>
@@ -10,35 +14,65 @@
 #include "db/DbError.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
+#ifdef _WIN32
+#include "text/WindowsError.h"
+#endif
 
 namespace {
 
 FbClient g_client;
 bool g_loaded = false;
 
+// The library as each system names and opens it.
+#ifdef _WIN32
+using Library = HMODULE;
+const QString kLibraryName = QStringLiteral("fbclient.dll");
+
+Library openLibrary(QString& error) {
+    const Library lib = LoadLibraryW(L"fbclient.dll");
+    if (!lib) {
+        error = windowsErrorText(GetLastError());
+    }
+    return lib;
+}
+
+void* symbolOf(Library lib, const char* symbol) {
+    return reinterpret_cast<void*>(GetProcAddress(lib, symbol));
+}
+#else
+using Library = void*;
+const QString kLibraryName = QStringLiteral("libfbclient.so.2");
+
+Library openLibrary(QString& error) {
+    for (const char* name : {"libfbclient.so.2", "libfbclient.so"}) {
+        if (void* lib = dlopen(name, RTLD_NOW | RTLD_GLOBAL)) {
+            return lib;
+        }
+        error = QString::fromLocal8Bit(dlerror());
+    }
+    return nullptr;
+}
+
+void* symbolOf(Library lib, const char* symbol) {
+    return dlsym(lib, symbol);
+}
+#endif
+
 template <typename T>
-void bind(void* lib, T& target, const char* symbol, QStringList& missing) {
-    target = reinterpret_cast<T>(dlsym(lib, symbol));
+void bind(Library lib, T& target, const char* symbol, QStringList& missing) {
+    target = reinterpret_cast<T>(symbolOf(lib, symbol));
     if (!target) {
         missing << QString::fromLatin1(symbol);
     }
 }
 
 void load() {
-    static const char* const names[] = {"libfbclient.so.2", "libfbclient.so"};
-    void* lib = nullptr;
-    QString lastError;
-    for (const char* name : names) {
-        lib = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
-        if (lib) {
-            break;
-        }
-        lastError = QString::fromLocal8Bit(dlerror());
-    }
+    QString error;
+    const Library lib = openLibrary(error);
     if (!lib) {
         throw Error(QStringLiteral("Não foi possível carregar a biblioteca cliente do Firebird "
-                                   "(libfbclient.so.2): ") +
-                    lastError);
+                                   "(%1): %2")
+                        .arg(kLibraryName, error));
     }
     QStringList missing;
     FbClient& c = g_client;
@@ -67,8 +101,8 @@ void load() {
     bind(lib, c.sqlcode, "isc_sqlcode", missing);
     bind(lib, c.shutdown, "fb_shutdown", missing);
     if (!missing.isEmpty()) {
-        throw Error(QStringLiteral("A biblioteca cliente do Firebird (libfbclient.so.2) não tem ") +
-                    missing.join(", "));
+        throw Error(QStringLiteral("A biblioteca cliente do Firebird (%1) não tem %2")
+                        .arg(kLibraryName, missing.join(", ")));
     }
     g_loaded = true;
     // The client's own threads must be gone before the process ends, whatever way it ends.

@@ -6,7 +6,7 @@
 
 class Connection;
 
-// The Firebird client library, opened with dlopen at the first connect so the program starts
+// The Firebird client library, opened at the first connect so the program starts
 // (and shows its window) even on a machine without it.
 struct FbClient {
     decltype(&isc_attach_database) attach_database;
@@ -34,8 +34,8 @@ struct FbClient {
     decltype(&isc_sqlcode) sqlcode;
     decltype(&fb_shutdown) shutdown;
 
-    // Loads the library on first use ("libfbclient.so.2", then "libfbclient.so"); throws Error
-    // naming the library when neither loads. Never unloaded.
+    // Loads the library on first use ("libfbclient.so.2", then "libfbclient.so"; on Windows
+    // "fbclient.dll"); throws Error naming the library when none loads. Never unloaded.
     static const FbClient& get();
     static bool isLoaded();
 };

@@ -6,21 +6,21 @@
 #include <stdexcept>
 
 // Why an AtomicFile could not be written: the step that failed and the operating system's
-// reason for it, in the language of the station's locale.
+// reason for it, in the language of the station's locale. The code is an errno value, or on
+// Windows the system's error code (GetLastError), whose text the Windows build looks up itself.
 class FileError : public std::runtime_error {
   public:
     enum class Step { Create, Write, Sync, Close, Rename };
 
     FileError(Step step, int code) : FileError(step, code, qt_error_string(code)) {}
+    FileError(Step step, int code, const QString& reason)
+        : std::runtime_error(reason.toStdString()), m_step(step), m_code(code), m_reason(reason) {}
 
     Step step() const noexcept { return m_step; }
     int code() const noexcept { return m_code; }
     const QString& reason() const noexcept { return m_reason; }
 
   private:
-    FileError(Step step, int code, const QString& reason)
-        : std::runtime_error(reason.toStdString()), m_step(step), m_code(code), m_reason(reason) {}
-
     Step m_step;
     int m_code;
     QString m_reason;
@@ -35,6 +35,10 @@ class FileError : public std::runtime_error {
 // When the target is a symbolic link of the user's own or root's, the file it points to is
 // replaced and the link stays; a file that exists keeps its permission bits and, where the system
 // allows, its owner and group.
+//
+// On Windows (AtomicFileWindows.cpp) the file is flushed with FlushFileBuffers and moved over the
+// target with MoveFileExW, which writes the new name through before it returns; the new file
+// takes the folder's permissions, and a link in the target's place is replaced.
 class AtomicFile {
   public:
     explicit AtomicFile(const QString& path);
@@ -48,7 +52,13 @@ class AtomicFile {
   private:
     void discard() noexcept;
 
+#ifdef _WIN32
+    QString m_target;
+    QString m_temporary;  // empty once renamed or removed
+    void* m_handle;       // a HANDLE, INVALID_HANDLE_VALUE once closed
+#else
     QByteArray m_target;     // the file that is replaced, after any symbolic links
     QByteArray m_temporary;  // empty once renamed or removed
     int m_fd = -1;
+#endif
 };

@@ -1,8 +1,24 @@
 #include "text/TextHelpers.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <QSysInfo>
+#endif
 
 namespace {
+
+// The name the station goes by on the network: on Windows the NetBIOS name the dairy's machines
+// are known by, elsewhere the host name.
+QString stationName() {
+#ifdef _WIN32
+    wchar_t buffer[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    return GetComputerNameW(buffer, &length) ? QString::fromWCharArray(buffer, length) : QString();
+#else
+    return QSysInfo::machineHostName();
+#endif
+}
 
 QString withoutChars(const QString& texto, char16_t a, char16_t b, char16_t c) {
     QString result;
@@ -45,7 +61,7 @@ QString Func_getComputerName() {
     // The station name goes into 20-character audit columns; the network names the dairy's
     // machines carry are at most 15 characters, so keep to that on hosts with longer names.
     constexpr qsizetype maxLength = 15;
-    QString name = QSysInfo::machineHostName();
+    QString name = stationName();
     name.remove(QChar(u'\0'));
     if (name.size() > maxLength) {
         qsizetype cut = maxLength;

@@ -5,14 +5,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include "SmallFileSystem.h"
 #include "config/IniFile.h"
 #include "text/Error.h"
+#ifdef _WIN32
+#include <windows.h>
+#include "text/WindowsError.h"
+#else
+#include <sys/resource.h>
+#include "SmallFileSystem.h"
+#endif
 
 namespace {
 
@@ -55,7 +60,12 @@ class IniFileTest : public ::testing::Test {
 
 // The text of a write that failed at one of its steps, with the system's reason.
 QString unableToWrite(const QString& path, int code) {
-    return "Unable to write to " + path + ". " + QString::fromLocal8Bit(std::strerror(code));
+#ifdef _WIN32
+    const QString reason = windowsErrorText(static_cast<DWORD>(code));
+#else
+    const QString reason = QString::fromLocal8Bit(std::strerror(code));
+#endif
+    return "Unable to write to " + path + ". " + reason;
 }
 
 // What someone may have left in the file by hand, around the keys the system reads.
@@ -248,7 +258,11 @@ TEST_F(IniFileTest, aFolderThatIsARegularFileCannotBeWritten) {
     writeBytes(path("arquivo"), "not a folder");
     const QString target = path("arquivo") + "/rezeziruvi.ini";
     IniFile ini(target);
+#ifdef _WIN32
+    EXPECT_EQ(failedWrite(ini), unableToWrite(target, ERROR_PATH_NOT_FOUND));
+#else
     EXPECT_EQ(failedWrite(ini), unableToWrite(target, ENOTDIR));
+#endif
     EXPECT_EQ(readBytes(path("arquivo")), "not a folder");
     EXPECT_EQ(entries(), QStringList{"arquivo"});
 }
@@ -261,6 +275,7 @@ TEST_F(IniFileTest, aNameTakenByAFolderCannotBeWritten) {
     EXPECT_EQ(entries(), QStringList{"rezeziruvi.ini"});  // no temporary file left behind
 }
 
+#ifndef _WIN32
 // Holds the size a process may write to a file below what a write needs, which fails the write
 // the way a full disk does, root or not.
 class FileSizeLimit {
@@ -325,6 +340,8 @@ TEST_F(IniFileTest, aFullDiskKeepsTheFileAsItWasUntilThereIsSpace) {
                                            : QByteArray("[BaseDados]\r\nendereco=novo\r\n"));
     }
 }
+
+#endif
 
 TEST(ConfigFilePath, isBesideTheProgramWhateverTheWorkingFolder) {
     QTemporaryDir elsewhere;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +97,7 @@ TEST(SaveCollectionsFile, ReplacesAFileOfTheSameName) {
 }
 
 // Failures must be real even for root: a name taken by a folder, a path through a regular
-// file, a path longer than the system allows.
+// file, a path longer than the system allows (on Windows a name it does not allow).
 TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.csv"));
@@ -103,13 +105,22 @@ TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     QString longFolder = dir.path();
+#ifdef _WIN32
+    // Windows (Wine too) takes paths far longer than a test can make; a character it forbids in
+    // names fails there instead.
+    longFolder += "/" + QString(200, u'd');
+    ASSERT_TRUE(QDir().mkdir(longFolder));
+    const QString refused = longFolder + "/coletas?.csv";
+#else
     while (longFolder.size() < 4000) {
         longFolder += "/" + QString(200, u'd');
         ASSERT_TRUE(QDir().mkdir(longFolder));
     }
+    const QString refused = longFolder + "/coletas" + QString(100, u'9') + ".csv";
+#endif
 
     const QString targets[] = {dir.filePath("taken.csv"), dir.filePath("plain/coletas.csv"),
-                               longFolder + "/coletas" + QString(100, u'9') + ".csv"};
+                               refused};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.left(80).toStdString());
         try {
@@ -129,6 +140,7 @@ TEST(SaveCollectionsFile, FailureThrowsAndLeavesNothingBehind) {
     EXPECT_TRUE(entries(longFolder).isEmpty());
 }
 
+#ifndef _WIN32
 // A folder on a file system of 64 KiB, mounted for the test and unmounted after it.
 class SmallFileSystem {
   public:
@@ -165,5 +177,7 @@ TEST(SaveCollectionsFile, FullDiskKeepsTheEarlierFileWholeAndLeavesNoPart) {
     EXPECT_EQ(readAll(path), QByteArray("'Z';'0';'0'\r\n"));
     EXPECT_EQ(entries(disk.path()), QStringList{"coletas.csv"});
 }
+
+#endif
 
 }  // namespace

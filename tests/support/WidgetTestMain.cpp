@@ -5,13 +5,17 @@
 #include "db/FbClient.h"
 
 #include "SanitizerDefaults.h"
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 
 // gtest main for window tests: a QApplication on the offscreen platform unless the caller
 // chose another one. Linked from integracao_windowtestsupport only when the test program
 // has no main of its own.
 int main(int argc, char** argv) {
+#ifndef _WIN32
     enterOwnMountNamespace();
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

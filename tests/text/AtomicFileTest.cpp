@@ -5,13 +5,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
-#include "SmallFileSystem.h"
 #include "text/AtomicFile.h"
+#ifdef _WIN32
+#include <windows.h>
+#include "text/WindowsError.h"
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#include "SmallFileSystem.h"
+#endif
 
 namespace {
 
@@ -42,12 +47,17 @@ std::pair<FileError::Step, int> failureOf(const QString& path, const QByteArray&
     try {
         save(path, bytes);
     } catch (const FileError& e) {
+#ifdef _WIN32
+        EXPECT_EQ(e.reason(), windowsErrorText(static_cast<DWORD>(e.code())));
+#else
         EXPECT_EQ(e.reason(), QString::fromLocal8Bit(std::strerror(e.code())));
+#endif
         return {e.step(), e.code()};
     }
     return {FileError::Step::Create, 0};
 }
 
+#ifndef _WIN32
 mode_t modeOf(const QString& path) {
     struct stat info {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
@@ -109,8 +119,18 @@ TEST(AtomicFile, WritesTheWholeFileOnceSpaceIsFreed) {
     EXPECT_EQ(entries(disk.path()), QStringList{"coletas.csv"});
 }
 
+#endif
+
 // Failures that need no special file system: the temporary file cannot be made where the path
 // goes through a regular file, and cannot be renamed over a folder.
+#ifdef _WIN32
+constexpr int kNotAFolder = ERROR_PATH_NOT_FOUND;
+constexpr int kIsAFolder = ERROR_ACCESS_DENIED;
+#else
+constexpr int kNotAFolder = ENOTDIR;
+constexpr int kIsAFolder = EISDIR;
+#endif
+
 TEST(AtomicFile, CreateAndRenameFailuresLeaveNothingBehind) {
     QTemporaryDir dir;
     writeAll(dir.filePath("plain"), "x");
@@ -118,9 +138,9 @@ TEST(AtomicFile, CreateAndRenameFailuresLeaveNothingBehind) {
     const QStringList before = entries(dir.path());
 
     EXPECT_EQ(failureOf(dir.filePath("plain/a.ini"), "v"),
-              std::make_pair(FileError::Step::Create, ENOTDIR));
+              std::make_pair(FileError::Step::Create, kNotAFolder));
     EXPECT_EQ(failureOf(dir.filePath("taken"), "v"),
-              std::make_pair(FileError::Step::Rename, EISDIR));
+              std::make_pair(FileError::Step::Rename, kIsAFolder));
     EXPECT_EQ(entries(dir.path()), before);
     EXPECT_EQ(entries(dir.filePath("taken")), QStringList{"inside"});
 }
@@ -137,6 +157,22 @@ TEST(AtomicFile, AnAbandonedFileLeavesNoTrace) {
     EXPECT_EQ(entries(dir.path()), QStringList{"a.csv"});
 }
 
+// Names beyond ASCII are the station's own (folders named after a farm or a town); the file
+// and its temporary twin go by that name, not by a mangled one.
+TEST(AtomicFile, ReplacesAFileWhoseNameIsNotAscii) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("São José/saída")));
+    const QString path = dir.filePath(QStringLiteral("São José/saída/coleções.csv"));
+    writeAll(path, "old");
+
+    save(path, "new");
+
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(entries(dir.filePath(QStringLiteral("São José/saída"))),
+              QStringList{QStringLiteral("coleções.csv")});
+}
+
+#ifndef _WIN32
 // A link, or a chain of links, is followed to the file it names; the links stay links, and a
 // file that exists keeps its permission bits.
 TEST(AtomicFile, ReplacesTheFileALinkNamesAndKeepsItsMode) {
@@ -188,5 +224,7 @@ TEST(AtomicFile, ALinkOfAnotherUserIsReplacedNotFollowed) {
     EXPECT_FALSE(QFileInfo(station).isSymLink());
     EXPECT_EQ(readAll(station), "[BaseDados]\r\n");
 }
+
+#endif
 
 }  // namespace

@@ -76,7 +76,12 @@ TEST(TextHelpers, computerNameFitsTheStationColumn) {
     EXPECT_FALSE(name.isEmpty());
     EXPECT_LE(name.size(), 15);
     EXPECT_FALSE(name.contains(QChar(u'\0')));
+#ifdef _WIN32
+    // Windows keeps the computer's name in the environment too.
+    const QString host = qEnvironmentVariable("COMPUTERNAME");
+#else
     const QString host = QSysInfo::machineHostName();
+#endif
     if (!host.isEmpty()) {
         // As the system gives it: same case, no trimming, only cut.
         EXPECT_EQ(name, host.left(15));

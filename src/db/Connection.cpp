@@ -26,6 +26,21 @@ void Connection::setDatabaseName(const QString& location) {
     m_databaseName = location;
 }
 
+void Connection::setLogin(const QString& user, const QString& password) {
+    if (Connected()) {
+        throw Error(
+            QStringLiteral("Não é possível mudar o acesso de %1 com a conexão aberta").arg(m_name));
+    }
+    for (QString& line : m_params) {
+        const QString key = line.section('=', 0, 0).trimmed().toLower();
+        if (key == "user_name") {
+            line = QStringLiteral("user_name=") + user;
+        } else if (key == "password") {
+            line = QStringLiteral("password=") + password;
+        }
+    }
+}
+
 QByteArray Connection::buildDpb() const {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));

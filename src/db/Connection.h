@@ -26,6 +26,9 @@ class Connection {
     void setDatabaseName(const QString& location);  // only while closed
     QStringList& Params() { return m_params; }
     const QStringList& Params() const { return m_params; }
+    // Puts a login in place of the user_name and password lines, keeping their place and every
+    // other line; only while closed.
+    void setLogin(const QString& user, const QString& password);
 
     // Attaches; on failure throws DbError (or Error when the client library is missing) and
     // stays closed.

@@ -24,20 +24,6 @@ namespace {
 const QString kBuiltInUser = QStringLiteral("TAMOR");
 const QString kBuiltInPassword = QStringLiteral("##384790");
 
-// The group that an installed station's operators belong to.
-const QString kStationGroup = QStringLiteral("integracao-coletas");
-
-// A path as it can be pasted into a shell.
-QString shellWord(const QString& text) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./@%+=:,-]+$"));
-    if (plain.match(text).hasMatch()) {
-        return text;
-    }
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
 // The command in quotes, so that the full stop the error box adds after a message cannot be
 // taken for part of it.
 QString mendedWith(const QString& command, const QString& note = {}) {
@@ -57,6 +43,20 @@ QString refused(const QString& path, const QString& why, const QString& fix = {}
 }
 
 #ifndef _WIN32
+
+// The group that an installed station's operators belong to.
+const QString kStationGroup = QStringLiteral("integracao-coletas");
+
+// A path as it can be pasted into a shell.
+QString shellWord(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./@%+=:,-]+$"));
+    if (plain.match(text).hasMatch()) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
 
 QString userName(uid_t uid) {
     if (const passwd* entry = ::getpwuid(uid)) {
@@ -85,11 +85,13 @@ QString unsafeSecretFile(const QString& path, const struct stat& info) {
     if (info.st_uid != 0 && info.st_uid != runner) {
         const QString owner =
             stationGroupExists() ? QStringLiteral("root:") + kStationGroup : userName(runner);
-        return refused(path,
-                       QStringLiteral("pertence a %1, e não ao root nem a %2, que executa o "
-                                      "programa")
-                           .arg(userName(info.st_uid), userName(runner)),
-                       QStringLiteral("chown %1 %2").arg(owner, shellWord(path)));
+        const QString allowed =
+            runner == 0
+                ? QStringLiteral("ao root, que executa o programa")
+                : QStringLiteral("ao root nem a %1, que executa o programa").arg(userName(runner));
+        return refused(
+            path, QStringLiteral("pertence a %1, e não %2").arg(userName(info.st_uid), allowed),
+            QStringLiteral("chown %1 %2").arg(owner, shellWord(path)));
     }
     if ((info.st_mode & S_IRWXO) != 0) {
         return refused(path,
@@ -118,12 +120,18 @@ QString unreadable(const QString& path, int code) {
     if (info.st_uid == ::geteuid()) {
         return text + mendedWith(QStringLiteral("chmod u+r ") + file);
     }
-    const QString join = QStringLiteral("adduser %1 %2").arg(runner, groupName(info.st_gid));
-    if ((info.st_mode & S_IRGRP) != 0) {
-        return text + mendedWith(join, fromNextLogin);
+    // Joining root's group would give far more than this file.
+    if (info.st_gid != 0 && (info.st_mode & S_IRGRP) != 0) {
+        return text +
+               mendedWith(QStringLiteral("adduser %1 %2").arg(runner, groupName(info.st_gid)),
+                          fromNextLogin);
     }
-    return text + mendedWith(QStringLiteral("chmod g+r ") + file + QStringLiteral(" && ") + join,
-                             fromNextLogin);
+    if (stationGroupExists()) {
+        return text + mendedWith(QStringLiteral("chgrp %1 %2 && chmod 0640 %2 && adduser %3 %1")
+                                     .arg(kStationGroup, file, runner),
+                                 fromNextLogin);
+    }
+    return text + mendedWith(QStringLiteral("chown %1 %2").arg(runner, file));
 }
 
 template <typename Call>

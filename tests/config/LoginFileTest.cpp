@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Owner::SomeoneElse,
                  {},
                  {},
-                 {"O arquivo de acesso %f não foi usado: pertence a ", "e não ao root nem a ",
+                 {"O arquivo de acesso %f não foi usado: pertence a ", "e não ao root",
                   "Corrija com: \"chown ", " %f\""}},
         FileCase{"ALoginWithoutItsPassword",
                  Kind::File,

@@ -7,6 +7,7 @@
 
 #include "config/IniFile.h"
 #include "text/Error.h"
+#include "text/Retried.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -132,15 +133,6 @@ QString unreadable(const QString& path, int code) {
                                  fromNextLogin);
     }
     return text + mendedWith(QStringLiteral("chown %1 %2").arg(runner, file));
-}
-
-template <typename Call>
-auto retried(Call call) {
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
 }
 
 struct Descriptor {

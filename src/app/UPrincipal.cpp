@@ -228,6 +228,7 @@ void TForm1::startupSequence() {
             const DatabaseLogin login = databaseLogin(m_configPath, t.section);
             t.connection.setLogin(login.user, login.password);
         } catch (const Error& e) {
+            t.connection.refuseLogin(e.message());
             reportError(this, e.message());
             continue;
         }

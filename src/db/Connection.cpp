@@ -31,6 +31,7 @@ void Connection::setLogin(const QString& user, const QString& password) {
         throw Error(
             QStringLiteral("Não é possível mudar o acesso de %1 com a conexão aberta").arg(m_name));
     }
+    m_loginRefusal.clear();
     for (QString& line : m_params) {
         const QString key = line.section('=', 0, 0).trimmed().toLower();
         if (key == "user_name") {
@@ -67,6 +68,9 @@ QByteArray Connection::buildDpb() const {
 void Connection::Open() {
     if (Connected()) {
         return;
+    }
+    if (!m_loginRefusal.isEmpty()) {
+        throw Error(m_loginRefusal);
     }
     const FbClient& fb = FbClient::get();
     const QByteArray dpb = buildDpb();

@@ -187,6 +187,43 @@ TEST_F(StationLogin, WithTheFileTheWindowAndBothCommandsConnectExportAndImport) 
     expectNoPasswordIn({exported.out, exported.err, imported.out, imported.err}, "the commands");
 }
 
+// The collection database connects and the administrative one's login is refused: the import's
+// page is reachable, and its run must end on the refusal, never log in as TAMOR in its place.
+TEST_F(StationLogin, ARefusedLoginIsNeverReplacedByTheBuiltInOneLater) {
+    makeDatabases("meia-recusa");
+    WindowHarness h;
+    h.setLocations(m_collection, m_admin);
+    const QString loginFile = h.path("acesso.ini");
+    QFile file(loginFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[BaseDados]\nusuario=" + kUser.toUtf8() + "\nsenha=" + password().toUtf8() +
+               "\n[BaseDadosOrvalen]\nusuario=" + kUser.toUtf8() + "\n");
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(loginFile).constData(), 0600), 0);
+    const QString refusal = "O arquivo de acesso " + loginFile +
+                            " não foi usado: a seção [BaseDadosOrvalen] precisa de usuario= e de "
+                            "senha=, cada um com o seu valor (sem a seção, a base usa o acesso "
+                            "embutido).";
+
+    h.show();
+    EXPECT_EQ(h.panel("sStatusBar2", 0), "Base de dados: " + m_collection);
+    EXPECT_EQ(h.panel("sStatusBar2", 1), "");
+    EXPECT_EQ(h.dialogs().errors(), QStringList{refusal});
+    const int clientsBefore = clients();
+    const QString producers = h.path("produtores.csv");
+    QFile csv(producers);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly) && csv.write(kProducers) == kProducers.size());
+    csv.close();
+    h.dialogs().answerOpenFile(producers);
+    h.showPage(2);
+    h.click("sBitBtn1");
+
+    EXPECT_EQ(h.dialogs().errors(), (QStringList{refusal, refusal}));
+    EXPECT_EQ(clients(), clientsBefore);
+    expectNoPasswordIn(h.dialogs().messages() + h.dialogs().errors() + h.memoLines("Memo3"),
+                       "the window");
+}
+
 enum class LoginCase { NoFile, WrongPassword, ReadableByOthers, Unreadable };
 
 struct RefusalCase {

@@ -3,7 +3,8 @@
 # package's tree unpacked into a temporary root: its --version, an exportar against an
 # embedded test database that must write the same file, byte for byte, as the program of the
 # build folder, the desktop entry and the metainfo through their validators, nothing in it
-# writable by anyone but root, and the examples the same as the README's.
+# writable by anyone but root, the examples the same as the README's, and no login file shipped,
+# kept on a removal and taken on a purge.
 #
 #   scripts/check-package.sh DEB [BUILD_FOLDER]      (default: build)
 set -euo pipefail
@@ -51,6 +52,25 @@ for f in "$root"/usr/share/doc/integracao-coletas/examples/*; do
         grep -qxF "    $line" README.md || fail "README.md lacks this line of ${f##*/}: $line"
     done
 done
+
+echo "== the login file"
+# The administrator's to write: the package ships none, says how to make it, keeps it on a
+# removal and takes it on a purge (its maintainer script run on a folder of ours).
+found=$(find "$root" -name acesso.ini -printf '%P\n')
+[ -z "$found" ] || fail "the package ships a login file: $found"
+zcat "$root/usr/share/man/man1/integracao-coletas.1.gz" | grep -q 'acesso\.ini' ||
+    fail "the manual page does not tell of acesso.ini"
+dpkg-deb -e "$deb" "$work/control"
+station=$work/etc/integracao-coletas
+grep -q '/etc/integracao-coletas' "$work/control/postrm" ||
+    fail "postrm does not name /etc/integracao-coletas"
+sed "s#/etc/integracao-coletas#$station#g" "$work/control/postrm" >"$work/postrm"
+mkdir -p "$station"
+printf '[BaseDados]\nusuario=COLETOR\nsenha=x\n' >"$station/acesso.ini"
+sh -e "$work/postrm" remove
+[ -f "$station/acesso.ini" ] || fail "removing the package takes the login file"
+sh -e "$work/postrm" purge
+[ ! -e "$station" ] || fail "purging the package keeps $station"
 
 echo "== desktop entry and metainfo"
 desktop-file-validate "$root"/usr/share/applications/*.desktop

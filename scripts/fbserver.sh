@@ -8,17 +8,28 @@
 #   scripts/fbserver.sh start ROOT   prints the location prefix "localhost/PORT"; a ROOT
 #                                    already set up keeps its port, so a server killed in a
 #                                    test comes back where its clients expect it
+#   scripts/fbserver.sh start ROOT --user NAME
+#                                    the same with the user NAME in place of TAMOR (no TAMOR
+#                                    at all), its password read from the first line of
+#                                    standard input, so that it shows in no process list
 #   scripts/fbserver.sh stop ROOT    stops the server started in ROOT, if it still runs, and
 #                                    any started in a folder under ROOT
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop ROOT" >&2
+    echo "usage: $0 start|stop ROOT, or $0 start ROOT --user NAME <password" >&2
     exit 2
 }
-[ $# -eq 2 ] || usage
+[ $# -eq 2 ] || { [ $# -eq 4 ] && [ "$1" = start ] && [ "$3" = --user ]; } || usage
 action=$1
 root=$(realpath -m "$2")
+user=TAMOR
+password='##384790'
+if [ $# -eq 4 ]; then
+    user=$4
+    [[ $user =~ ^[A-Za-z][A-Za-z0-9_]*$ ]] || usage
+    IFS= read -r password || [ -n "$password" ] || usage
+fi
 
 server=/usr/sbin/firebird
 # Where the packaged server writes firebird3.0.log, whatever FIREBIRD says.
@@ -112,12 +123,13 @@ set_up() {
     fi
     [ -f "$conf" ] || write_config "$(free_port)"
     if [ ! -f "$root/security3.fdb" ]; then
+        local quoted_password=${password//\'/\'\'}
         # Made through the embedded engine while no server runs in this folder.
         (instance_env isql-fb -q -user SYSDBA >"$root/security.out" 2>&1 <<SQL) || {
 CREATE DATABASE '$root/security3.fdb';
-CREATE USER TAMOR PASSWORD '##384790';
+CREATE USER $user PASSWORD '$quoted_password';
 COMMIT;
-GRANT CREATE DATABASE TO USER TAMOR;
+GRANT CREATE DATABASE TO USER $user;
 COMMIT;
 SQL
             cat "$root/security.out" >&2

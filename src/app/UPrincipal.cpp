@@ -15,6 +15,7 @@
 #include "app/Memo.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
+#include "config/LoginFile.h"
 #include "export/CollectionsExport.h"
 #include "export/CollectionsFile.h"
 #include "import/ProducerImport.h"
@@ -35,6 +36,7 @@ struct Target {
     int panel;
     QString panelPrefix;
     QString failure;
+    QString section;  // of the configuration and of the login file
 
     QString noConnection(const QString& error) const {
         return failure + "\r" + "A mensagem de erro é: " + error;
@@ -52,9 +54,10 @@ struct Target {
 std::array<Target, 2> targetsOf(Ui::TForm1& ui, DataModule& db) {
     return {{
         {db.BaseDadosColeta, ui.edtBaseDados, 0, QStringLiteral("Base de dados: "),
-         QStringLiteral("Sem conexão com a base de dados.")},
+         QStringLiteral("Sem conexão com a base de dados."), QStringLiteral("BaseDados")},
         {db.BaseOrvalen, ui.edtBaseOrvalen, 1, QStringLiteral("Base de dados Adm: "),
-         QStringLiteral("Sem conexão com a base de dados Orvalen.")},
+         QStringLiteral("Sem conexão com a base de dados Orvalen."),
+         QStringLiteral("BaseDadosOrvalen")},
     }};
 }
 
@@ -219,6 +222,16 @@ void TForm1::startupSequence() {
         }
         t.connection.Close();
         t.connection.setDatabaseName(location);
+        // A login file that must not be used leaves this database unconnected: the built-in
+        // login in its place would be one the administrator did not choose.
+        try {
+            const DatabaseLogin login = databaseLogin(m_configPath, t.section);
+            t.connection.setLogin(login.user, login.password);
+        } catch (const Error& e) {
+            t.connection.refuseLogin(e.message());
+            reportError(this, e.message());
+            continue;
+        }
         QString failure;
         try {
             t.connection.Open();

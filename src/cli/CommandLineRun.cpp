@@ -11,6 +11,7 @@
 #include "cli/ConsoleExportView.h"
 #include "cli/ConsoleImportView.h"
 #include "config/IniFile.h"
+#include "config/LoginFile.h"
 #include "db/DataModule.h"
 #include "export/CollectionsExport.h"
 #include "import/ProducerImport.h"
@@ -53,16 +54,20 @@ Configuration readConfiguration(const QString& path) {
 // one, each only when its location is set; a failure is reported as the window reports it and
 // the next is still tried. True when either opened, which is when the window lets the
 // operator reach the export and the import.
-bool connectDatabases(DataModule& db, const Configuration& config, Console& console) {
+// A login file that must not be used ends the job before anything is written (Error).
+bool connectDatabases(DataModule& db, const QString& configPath, const Configuration& config,
+                      Console& console) {
     const struct {
         Connection& connection;
         const QString& location;
         QString failure;
+        QString section;
     } targets[] = {
         {db.BaseDadosColeta, config.collectionLocation,
-         QStringLiteral("Sem conexão com a base de dados.")},
+         QStringLiteral("Sem conexão com a base de dados."), QStringLiteral("BaseDados")},
         {db.BaseOrvalen, config.adminLocation,
-         QStringLiteral("Sem conexão com a base de dados Orvalen.")},
+         QStringLiteral("Sem conexão com a base de dados Orvalen."),
+         QStringLiteral("BaseDadosOrvalen")},
     };
     bool connected = false;
     for (const auto& t : targets) {
@@ -70,6 +75,8 @@ bool connectDatabases(DataModule& db, const Configuration& config, Console& cons
             continue;
         }
         t.connection.setDatabaseName(t.location);
+        const DatabaseLogin login = databaseLogin(configPath, t.section);
+        t.connection.setLogin(login.user, login.password);
         try {
             t.connection.Open();
             connected = true;
@@ -98,9 +105,10 @@ Status runExport(const CommandLine& cl, const Configuration& config, DataModule&
 }
 
 Status run(const CommandLine& cl, DataModule& db, Console& console) {
-    const QString configPath = cl.configPath.isEmpty() ? configFilePath() : cl.configPath;
-    const Configuration config = readConfiguration(fromWorkingFolder(configPath));
-    if (!connectDatabases(db, config, console)) {
+    const QString configPath =
+        fromWorkingFolder(cl.configPath.isEmpty() ? configFilePath() : cl.configPath);
+    const Configuration config = readConfiguration(configPath);
+    if (!connectDatabases(db, configPath, config, console)) {
         console.err(QStringLiteral("Sem conexão a base de dados"));
         return Failure;
     }

@@ -158,21 +158,18 @@ QString singleLine(QString text) {
     return text;
 }
 
-}  // namespace
-
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
-
-QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+// The value of a key (quotes around it removed, at most maxValueLength characters); nullopt
+// when the section or the key is missing.
+std::optional<QString> valueIn(const QStringList& lines, const QString& section,
+                               const QString& key) {
     ProfileText profile;
-    if (load(m_path, profile) != LoadResult::Loaded) {
-        return def;
-    }
+    profile.lines = lines;
     const qsizetype sectionIndex = findSection(profile, section);
     if (sectionIndex < 0) {
-        return def;
+        return std::nullopt;
     }
-    for (qsizetype i = sectionIndex + 1; i < profile.lines.size(); ++i) {
-        const QString& line = profile.lines[i];
+    for (qsizetype i = sectionIndex + 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         QStringView name;
         QStringView value;
         if (sectionLine(line, name)) {
@@ -187,7 +184,19 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
         }
         return value.first(std::min(value.size(), maxValueLength)).toString();
     }
-    return def;
+    return std::nullopt;
+}
+
+}  // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    ProfileText profile;
+    if (load(m_path, profile) != LoadResult::Loaded) {
+        return def;
+    }
+    return valueIn(profile.lines, section, key).value_or(def);
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
@@ -245,4 +254,15 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
 
 QString configFilePath() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/rezeziruvi.ini");
+}
+
+std::optional<QString> profileValue(const QString& text, const QString& section,
+                                    const QString& key) {
+    return valueIn(splitLines(text), section, key);
+}
+
+bool profileHasSection(const QString& text, const QString& section) {
+    ProfileText profile;
+    profile.lines = splitLines(text);
+    return findSection(profile, section) >= 0;
 }

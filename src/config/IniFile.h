@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // A profile file of [sections] and key=value lines, read and written the way the dairy's
 // configuration has always been kept: Windows-1252 (UTF-16 LE when the file starts with its
@@ -27,3 +28,10 @@ class IniFile {
 
 // rezeziruvi.ini in the folder of the program file (never the working directory).
 QString configFilePath();
+
+// The same reading over a text already decoded, for a file of the station's own kept in another
+// encoding (the login file is UTF-8): the value as ReadString returns it, nullopt when the
+// section or the key is missing.
+std::optional<QString> profileValue(const QString& text, const QString& section,
+                                    const QString& key);
+bool profileHasSection(const QString& text, const QString& section);

@@ -26,6 +26,22 @@ void Connection::setDatabaseName(const QString& location) {
     m_databaseName = location;
 }
 
+void Connection::setLogin(const QString& user, const QString& password) {
+    if (Connected()) {
+        throw Error(
+            QStringLiteral("Não é possível mudar o acesso de %1 com a conexão aberta").arg(m_name));
+    }
+    m_loginRefusal.clear();
+    for (QString& line : m_params) {
+        const QString key = line.section('=', 0, 0).trimmed().toLower();
+        if (key == "user_name") {
+            line = QStringLiteral("user_name=") + user;
+        } else if (key == "password") {
+            line = QStringLiteral("password=") + password;
+        }
+    }
+}
+
 QByteArray Connection::buildDpb() const {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
@@ -52,6 +68,9 @@ QByteArray Connection::buildDpb() const {
 void Connection::Open() {
     if (Connected()) {
         return;
+    }
+    if (!m_loginRefusal.isEmpty()) {
+        throw Error(m_loginRefusal);
     }
     const FbClient& fb = FbClient::get();
     const QByteArray dpb = buildDpb();

@@ -26,6 +26,13 @@ class Connection {
     void setDatabaseName(const QString& location);  // only while closed
     QStringList& Params() { return m_params; }
     const QStringList& Params() const { return m_params; }
+    // Puts a login in place of the user_name and password lines, keeping their place and every
+    // other line; only while closed.
+    void setLogin(const QString& user, const QString& password);
+    // The station's login for this database must not be used: until a login is set again, every
+    // attach (a dataset's open on the closed connection too) fails with this text instead of
+    // trying the login in place, the built-in one say.
+    void refuseLogin(const QString& reason) { m_loginRefusal = reason; }
 
     // Attaches; on failure throws DbError (or Error when the client library is missing) and
     // stays closed.
@@ -73,6 +80,7 @@ class Connection {
     QString m_name;
     QStringList m_params;
     QString m_databaseName;
+    QString m_loginRefusal;
     unsigned int m_handle = 0;
     int m_dialect = 3;
     bool m_lost = false;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "text/Retried.h"
+
 namespace {
 
 // Links point to links at most this deep, as the kernel itself allows.
@@ -44,16 +46,6 @@ QByteArray replacedPath(QByteArray path) {
         path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
     }
     return path;
-}
-
-// Retries a call that a signal (a stop asked with Ctrl-C, say) interrupted.
-template <typename Call>
-auto retried(Call call) {
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
 }
 
 }  // namespace

@@ -38,6 +38,23 @@ TEST_F(ConnectionTest, ParameterBlocksAreExactlyTheConfiguredBytes) {
     EXPECT_EQ(dm().TROrvalen.buildTpb(), QByteArray("\x03\x0f\x11"));
 }
 
+// A station's own login takes the built-in one's place in the attach block: every other item
+// stays, in its order. A login is set only while the connection is closed.
+TEST_F(ConnectionTest, AStationLoginTakesTheBuiltInOnesPlaceInTheAttachBlock) {
+    Connection& c = dm().BaseOrvalen;
+    const QByteArray user = QByteArrayLiteral("\x1c\x07") + "COLETOR";
+    const QByteArray password = QByteArrayLiteral("\x1d\x0b") + "senha longa";
+    QByteArray expected = c.buildDpb();
+    expected.replace(QByteArray("\x1c\x05TAMOR", 7), user);
+    expected.replace(QByteArray("\x1d\x08##384790", 10), password);
+    c.setLogin("COLETOR", "senha longa");
+    EXPECT_EQ(c.buildDpb().toHex(), expected.toHex());
+
+    c.Open();
+    EXPECT_THROW(c.setLogin("TAMOR", "##384790"), Error);
+    c.Close();
+}
+
 TEST_F(ConnectionTest, OpensAnEmbeddedFileInDialectThree) {
     Connection& c = dm().BaseOrvalen;
     c.Open();

@@ -55,11 +55,17 @@ QString runIsqlProcess(const QString& location, const QString& script, bool with
     return out;
 }
 
-QString createDatabase(const QString& location, bool admin, bool withLogin) {
-    QString script = QString("CREATE DATABASE '%1' USER 'TAMOR' PASSWORD '##384790'%2;\n")
-                         .arg(location, admin ? " DEFAULT CHARACTER SET WIN1252" : "");
+QString sqlText(QString text) {
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString createDatabase(const QString& location, bool admin, bool withLogin,
+                       const Login& login = {"TAMOR", "##384790"}, const QString& rows = {}) {
+    QString script = QString("CREATE DATABASE '%1' USER %2 PASSWORD %3%4;\n")
+                         .arg(location, sqlText(login.user), sqlText(login.password),
+                              admin ? " DEFAULT CHARACTER SET WIN1252" : "");
     script += readDdl(admin ? "orvalen.sql" : "coleta.sql");
-    script += "\nCOMMIT;\n";
+    script += "\nCOMMIT;\n" + rows + "\nCOMMIT;\n";
     runIsqlProcess({}, script, withLogin);
     return location;
 }
@@ -111,7 +117,13 @@ QString isqlOutput(const QString& location, const QString& script) {
 }
 
 QList<QMap<QString, QString>> readRows(const QString& location, const QString& sql) {
-    Connection connection("check", {"user_name=TAMOR", "password=##384790", "lc_ctype=WIN1252"});
+    return readRowsAs({"TAMOR", "##384790"}, location, sql);
+}
+
+QList<QMap<QString, QString>> readRowsAs(const Login& login, const QString& location,
+                                         const QString& sql) {
+    Connection connection(
+        "check", {"user_name=" + login.user, "password=" + login.password, "lc_ctype=WIN1252"});
     connection.setDatabaseName(location);
     Transaction transaction("TRCHECK", &connection, {"read_committed", "rec_version"});
     QList<QMap<QString, QString>> result;
@@ -170,6 +182,11 @@ QString createServerAdminDatabase(const QString& name) {
 
 QString createServerCollectionDatabase(const QString& name) {
     return createServerDatabaseAt(serverLocation(name), false);
+}
+
+QString createServerDatabaseAs(const Login& login, const QString& location, bool admin,
+                               const QString& script) {
+    return createDatabase(location, admin, false, login, script);
 }
 
 }  // namespace testdb

@@ -37,4 +37,18 @@ QString createServerCollectionDatabase(const QString& name);
 // The same through any server: location is "prefix:/path".
 QString createServerDatabaseAt(const QString& location, bool admin);
 
+// A login other than TAMOR's, handed to isql-fb on its standard input, never on its command
+// line.
+struct Login {
+    QString user;
+    QString password;
+};
+// A new database created through a server as login's user, who owns it, with script (rows to
+// insert, say) run on it as that user.
+QString createServerDatabaseAs(const Login& login, const QString& location, bool admin,
+                               const QString& script = {});
+// readRows through a connection as login's user.
+QList<QMap<QString, QString>> readRowsAs(const Login& login, const QString& location,
+                                         const QString& sql);
+
 }  // namespace testdb

@@ -29,7 +29,10 @@ bool gone(qint64 pid) {
 
 }  // namespace
 
-TestServer::TestServer() {
+TestServer::TestServer() : TestServer(QString(), QString()) {}
+
+TestServer::TestServer(const QString& user, const QString& password)
+    : m_user(user), m_password(password) {
     if (testdb::serverDirectory().isEmpty()) {
         throw std::runtime_error(
             "INTEGRACAO_FB_SERVER_DIR is not set: run the tests through scripts/test.sh");
@@ -74,7 +77,15 @@ void TestServer::kill() {
 
 QString TestServer::script(const QString& action) {
     QProcess p;
-    p.start(QStringLiteral(INTEGRACAO_FBSERVER_SCRIPT), {action, m_root->path()});
+    QStringList args{action, m_root->path()};
+    if (action == QStringLiteral("start") && !m_user.isEmpty()) {
+        args << QStringLiteral("--user") << m_user;
+    }
+    p.start(QStringLiteral(INTEGRACAO_FBSERVER_SCRIPT), args);
+    if (!m_user.isEmpty()) {
+        p.write(m_password.toUtf8() + '\n');
+    }
+    p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         throw std::runtime_error("scripts/fbserver.sh " + action.toStdString() +
                                  " failed: " + p.readAllStandardError().toStdString());

@@ -11,6 +11,9 @@ class TestServer {
   public:
     // Starts it; throws std::runtime_error when it cannot (the test then fails).
     TestServer();
+    // One whose only user besides SYSDBA is user, with password (handed to the script on its
+    // standard input): no TAMOR there.
+    TestServer(const QString& user, const QString& password);
     // Stops it by its process id.
     ~TestServer();
     TestServer(const TestServer&) = delete;
@@ -29,4 +32,6 @@ class TestServer {
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_prefix;
+    QString m_user;
+    QString m_password;
 };

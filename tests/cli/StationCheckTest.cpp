@@ -18,8 +18,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 
+#include "ProgramOutcome.h"
 #include "SmallFileSystem.h"
 #include "TestDatabases.h"
 #include "TestServer.h"
@@ -28,40 +28,24 @@ namespace {
 
 const QString kProgram = QStringLiteral(INTEGRACAO_PROGRAM);
 
-struct CheckRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-std::string shown(const CheckRun& r) {
-    return QString("status %1\n-- stdout:\n%2-- stderr:\n%3")
-        .arg(r.status)
-        .arg(r.out, r.err)
-        .toStdString();
-}
-
 // display: the DISPLAY the program gets; none at all when empty, as under cron.
 QProcessEnvironment environment(const QString& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        env.remove(name);
-    }
+    QProcessEnvironment env = headless();
     if (!display.isEmpty()) {
         env.insert("DISPLAY", display);
     }
     return env;
 }
 
-CheckRun finish(QProcess& p) {
-    CheckRun r;
+Outcome finish(QProcess& p) {
+    Outcome r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 
-CheckRun runCheck(const QString& config, const QString& display = {}) {
+Outcome runCheck(const QString& config, const QString& display = {}) {
     QProcess p;
     p.setProcessEnvironment(environment(display));
     p.start(kProgram, {"verificar", "--config", config});
@@ -294,7 +278,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         const QStringList folderBefore =
             QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-        const CheckRun r = runCheck(config, c.display);
+        const Outcome r = runCheck(config, c.display);
 
         EXPECT_EQ(r.status, c.status) << shown(r);
         EXPECT_EQ(r.err, "") << shown(r);
@@ -365,7 +349,7 @@ TEST(Verificar, EndsAtOnceOnAStopSignalWhileAServerDoesNotAnswer) {
             p.kill();
             p.waitForFinished();
         }
-        CheckRun r = finish(p);
+        Outcome r = finish(p);
         r.out.prepend(QString::fromUtf8(out));
         EXPECT_TRUE(ended) << shown(r);
         EXPECT_EQ(r.status, 128 + signal) << shown(r);

@@ -197,7 +197,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          },
          1,
          {"FALHA Base de Dados Orvalen: não abre: Unable to complete network request to host"}},
-        {"a database lacking a column, one too short and one of another type",
+        {"a database lacking a column, one too short, one of another type, one computed",
          [](Station& s) {
              const QString admin = testdb::createServerAdminDatabase("verificar-colunas.fdb");
              testdb::runIsql(admin,
@@ -206,6 +206,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
                              "ALTER TABLE CLI_FOR ADD CLI_FANTASIA VARCHAR(10);\n"
                              "ALTER TABLE PRODUTORES DROP PRO_NIRF;\n"
                              "ALTER TABLE PRODUTORES ADD PRO_NIRF DATE;\n"
+                             "ALTER TABLE ROTAS DROP ROT_DIGFL;\n"
+                             "ALTER TABLE ROTAS ADD ROT_DIGFL COMPUTED BY (1);\n"
                              "COMMIT;\n");
              s.configure(QString(), admin, s.folder());
              return QString();
@@ -217,7 +219,10 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
           "grava nela até 30 caracteres\n",
           "FALHA Base de Dados Orvalen: coluna PRODUTORES.PRO_NIRF é DATE; o programa usa "
           "VARCHAR(20)\n",
-          "ok    Base de Dados Orvalen: tabela ROTAS, as "}},
+          "FALHA Base de Dados Orvalen: coluna ROTAS.ROT_DIGFL é calculada pelo banco; a "
+          "importação grava nela\n",
+          // Its computed column is only read.
+          "ok    Base de Dados Orvalen: tabela DESCARGAS, as "}},
         {"a collection database lacking a table",
          [](Station& s) {
              testdb::runIsql(s.collection(), "DROP TABLE ROTAS;\nCOMMIT;\n");

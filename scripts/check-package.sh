@@ -2,9 +2,9 @@
 # Checks the Debian package without installing it: lintian (no error, no warning), then the
 # package's tree unpacked into a temporary root: its --version, an exportar against an
 # embedded test database that must write the same file, byte for byte, as the program of the
-# build folder, the desktop entry and the metainfo through their validators, nothing in it
-# writable by anyone but root, the examples the same as the README's, and no login file shipped,
-# kept on a removal and taken on a purge.
+# build folder, a verificar that finds that station ready, the desktop entry and the metainfo
+# through their validators, nothing in it writable by anyone but root, the examples the same as
+# the README's, and no login file shipped, kept on a removal and taken on a purge.
 #
 #   scripts/check-package.sh DEB [BUILD_FOLDER]      (default: build)
 set -euo pipefail
@@ -110,5 +110,13 @@ from_build=$(export_with "$built" build)
 from_package=$(export_with "$program" package)
 grep -q "^'B'" "$from_build" || fail "the export holds no collection: $(cat "$from_build")"
 cmp "$from_build" "$from_package" || fail "the package's export differs from the build's"
+
+echo "== verificar: the package's program on a station that is ready"
+printf '[BaseDados]\r\nendereco=%s\r\n[Exportacao]\r\nenderecocoletas=%s\r\n' "$db" "$work/package" \
+    >"$work/verificar.ini"
+"$program" verificar --config "$work/verificar.ini" >"$work/verificar.out" ||
+    { cat "$work/verificar.out" >&2; fail "verificar finds the station not ready"; }
+tail -n 1 "$work/verificar.out" | grep -q 'a estação está pronta\.$' ||
+    fail "verificar ends without its summary: $(tail -n 1 "$work/verificar.out")"
 
 echo "== package checked: $deb"

@@ -92,17 +92,20 @@ CommandLine parseCommandLine(const QStringList& args, const QDate& today) {
         cl.command = CommandLine::Command::Export;
     } else if (command == QStringLiteral("importar")) {
         cl.command = CommandLine::Command::Import;
+    } else if (command == QStringLiteral("verificar")) {
+        cl.command = CommandLine::Command::Check;
     } else {
         throw UsageError(QStringLiteral("comando desconhecido: \"%1\"").arg(command));
     }
     const bool exporting = cl.command == CommandLine::Command::Export;
+    const bool importing = cl.command == CommandLine::Command::Import;
 
     Arguments a(args.mid(1));
     bool hasFile = false;
     while (!a.atEnd()) {
         a.take();
         if (a.positional) {
-            if (exporting || hasFile) {
+            if (!importing || hasFile) {
                 throw UsageError(QStringLiteral("argumento a mais: \"%1\"").arg(*a.positional));
             }
             cl.file = *a.positional;
@@ -121,7 +124,7 @@ CommandLine parseCommandLine(const QStringList& args, const QDate& today) {
         } else if (exporting && a.option == QStringLiteral("--pasta")) {
             cl.folder = a.value();
             cl.hasFolder = true;
-        } else if (!exporting && a.option == QStringLiteral("--simular")) {
+        } else if (importing && a.option == QStringLiteral("--simular")) {
             if (a.hasInlineValue()) {
                 throw UsageError(QStringLiteral("--simular não leva valor"));
             }
@@ -131,7 +134,7 @@ CommandLine parseCommandLine(const QStringList& args, const QDate& today) {
                 QStringLiteral("opção desconhecida para %1: \"%2\"").arg(command, a.option));
         }
     }
-    if (!exporting && !hasFile) {
+    if (importing && !hasFile) {
         throw UsageError(QStringLiteral("falta o ARQUIVO a importar"));
     }
     return cl;
@@ -143,6 +146,7 @@ QString usageText(const QString& program) {
                "  %1 exportar [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--pasta PASTA] "
                "[--config ARQUIVO]\n"
                "  %1 importar ARQUIVO [--simular] [--config ARQUIVO]\n"
+               "  %1 verificar [--config ARQUIVO]\n"
                "  %1 --help | --version\n"
                "  %1            (sem argumento: a janela)\n"
                "\n"
@@ -155,6 +159,10 @@ QString usageText(const QString& program) {
                "          é desfeito e nenhuma outra estação vê o que ela fez. Até lá, os\n"
                "          registros que ela tocou ficam bloqueados: outra estação que for\n"
                "          gravá-los espera.\n"
+               "verificar diz se a estação está pronta, um item por linha (ok, FALHA ou\n"
+               "          info): a configuração, o login e cada base configurada (abre,\n"
+               "          versão do servidor, usuário, tabelas e colunas usadas), a pasta da\n"
+               "          exportação e a sessão gráfica. Não grava nada; status 0 pronta.\n"
                "--config  o arquivo de configuração; sem ele, rezeziruvi.ini ao lado do\n"
                "          programa. Nunca é alterado.\n"
                "\n"

@@ -9,7 +9,7 @@
 // What the arguments ask for. Any argument at all means one of these forms; none means the
 // window.
 struct CommandLine {
-    enum class Command { Help, Version, Export, Import };
+    enum class Command { Help, Version, Export, Import, Check };
 
     Command command = Command::Help;
     // exportar: the range (today when not given) and the folder (the configured one when empty

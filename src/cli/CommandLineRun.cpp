@@ -10,6 +10,7 @@
 #include "cli/Console.h"
 #include "cli/ConsoleExportView.h"
 #include "cli/ConsoleImportView.h"
+#include "cli/StationCheck.h"
 #include "config/IniFile.h"
 #include "config/LoginFile.h"
 #include "db/DataModule.h"
@@ -144,6 +145,11 @@ int runCommandLine(int argc, char** argv) {
     if (cl.command == CommandLine::Command::Version) {
         console.out(program + QStringLiteral(" ") + QStringLiteral(INTEGRACAO_VERSION));
         return Success;
+    }
+
+    if (cl.command == CommandLine::Command::Check) {
+        return runStationCheck(
+            fromWorkingFolder(cl.configPath.isEmpty() ? configFilePath() : cl.configPath), console);
     }
 
     DataModule db;

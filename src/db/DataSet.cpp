@@ -125,28 +125,6 @@ void reparse(DataSetImpl& d) {
     d.parsedVersion = d.sql.version();
 }
 
-bool readableAs(FieldType declared, FieldType actual) {
-    auto numeric = [](FieldType t) {
-        return isIntegerType(t) || t == FieldType::Numeric || t == FieldType::Double;
-    };
-    if (isIntegerType(declared) || declared == FieldType::Numeric) {
-        return isIntegerType(actual) || actual == FieldType::Numeric;
-    }
-    if (declared == FieldType::Double) {
-        return numeric(actual);
-    }
-    if (isTextType(declared)) {
-        return isTextType(actual);
-    }
-    if (declared == FieldType::Date || declared == FieldType::Timestamp) {
-        return actual == FieldType::Date || actual == FieldType::Timestamp;
-    }
-    if (declared == FieldType::Time) {
-        return actual == FieldType::Time || actual == FieldType::Timestamp;
-    }
-    return isBlobType(actual);
-}
-
 void describeColumns(DataSet& owner, DataSetImpl& d) {
     const Statement& s = *d.statement;
     d.columns.clear();

@@ -23,6 +23,8 @@ inline bool isTextType(FieldType t) {
 inline bool isBlobType(FieldType t) {
     return t == FieldType::TextBlob || t == FieldType::BinaryBlob;
 }
+// Whether a column the server gives as actual can be read as a field declared as declared.
+bool readableAs(FieldType declared, FieldType actual);
 
 double powerOfTen(int exponent);
 

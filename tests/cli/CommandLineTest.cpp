@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "ProducerFixture.h"
+#include "ProgramOutcome.h"
 #include "QtPrinters.h"
 #include "SmallFileSystem.h"
 #include "TestDatabases.h"
@@ -28,29 +29,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(INTEGRACAO_PROGRAM);
-
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-std::string shown(const Outcome& o) {
-    return QString("status %1\n-- stdout:\n%2-- stderr:\n%3")
-        .arg(o.status)
-        .arg(o.out, o.err)
-        .toStdString();
-}
-
-// The child's environment holds no display of any kind, whatever this process was given: the
-// window tests' main sets QT_QPA_PLATFORM for itself, and the command forms must not need it.
-QProcessEnvironment headless() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        env.remove(name);
-    }
-    return env;
-}
 
 enum class Stop { None, TermOnceTheFileIsBegun, InterruptAfterTheFirstLogLine };
 
@@ -568,6 +546,11 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
          2,
          "--simular não leva valor"},
         {"simulated export", {"exportar", "--simular"}, 2, "opção desconhecida"},
+        {"a file given to verificar", {"verificar", "%D/import.ini"}, 2, "argumento a mais"},
+        {"an option of exportar given to verificar",
+         {"verificar", "--pasta", "%D"},
+         2,
+         "opção desconhecida para verificar"},
         {"folder missing",
          {"exportar", "--pasta", "%D/nao-existe", "--config", "%D/export.ini"},
          1,

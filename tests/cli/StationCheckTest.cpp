@@ -1,0 +1,367 @@
+// verificar run as the program on stations in each state an administrator must tell apart: the
+// line that names what is wrong, with the system's or the server's reason, and the exit status.
+// It must never write: not the configuration, not the export folder, never the password.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "ProgramOutcome.h"
+#include "SmallFileSystem.h"
+#include "TestDatabases.h"
+#include "TestServer.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(INTEGRACAO_PROGRAM);
+
+// display: the DISPLAY the program gets; none at all when empty, as under cron.
+QProcessEnvironment environment(const QString& display) {
+    QProcessEnvironment env = headless();
+    if (!display.isEmpty()) {
+        env.insert("DISPLAY", display);
+    }
+    return env;
+}
+
+Outcome finish(QProcess& p) {
+    Outcome r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Outcome runCheck(const QString& config, const QString& display = {}) {
+    QProcess p;
+    p.setProcessEnvironment(environment(display));
+    p.start(kProgram, {"verificar", "--config", config});
+    p.waitForFinished(300000);
+    return finish(p);
+}
+
+QString systemReason(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A station's folder: its configuration, its export folder and its embedded collection
+// database, made when a case asks for them.
+class Station {
+  public:
+    Station() { QDir().mkpath(folder()); }
+
+    QString dir() const { return m_dir.path(); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString folder() const { return path("saida"); }
+    QString config() const { return path("rezeziruvi.ini"); }
+
+    QString collection() {
+        if (m_collection.isEmpty()) {
+            m_collection = testdb::createCollectionDatabase(m_dir.path());
+        }
+        return m_collection;
+    }
+
+    // The file as an administrator writes it; an empty value leaves its key out.
+    void configure(const QString& collection, const QString& admin, const QString& folder) {
+        QByteArray text;
+        const struct {
+            const char* section;
+            const char* key;
+            QString value;
+        } keys[] = {{"BaseDados", "endereco", collection},
+                    {"BaseDadosOrvalen", "endereco", admin},
+                    {"Exportacao", "enderecocoletas", folder}};
+        for (const auto& k : keys) {
+            if (!k.value.isEmpty()) {
+                text +=
+                    QByteArray("[") + k.section + "]\r\n" + k.key + "=" + k.value.toUtf8() + "\r\n";
+            }
+        }
+        QFile f(config());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    // A small file system of the station's own, for an export folder that is full or read-only.
+    SmallFileSystem& disk() {
+        if (!m_disk) {
+            m_disk = std::make_unique<SmallFileSystem>();
+        }
+        return *m_disk;
+    }
+    bool hasDisk() const { return m_disk != nullptr; }
+
+  private:
+    QTemporaryDir m_dir;
+    QString m_collection;
+    std::unique_ptr<SmallFileSystem> m_disk;
+};
+
+const QString kReady =
+    QStringLiteral("Resumo: %1 itens verificados, nenhuma falha: a estação está pronta.");
+const QRegularExpression kNotReady(
+    QStringLiteral("^Resumo: \\d+ itens verificados, \\d+ com falha: a estação não está pronta\\."
+                   "$"));
+
+TEST(Verificar, TellsForEachStationWhatIsNotReady) {
+    // A server of the test's own, whose login is changed and which is then killed; the shared
+    // one serves the administrative databases of the other stations.
+    std::unique_ptr<TestServer> own;
+    auto ownServer = [&own]() -> TestServer& {
+        if (!own) {
+            own = std::make_unique<TestServer>();
+        }
+        return *own;
+    };
+    const struct {
+        const char* name;
+        // Makes the station; returns the --config to give, or empty for the station's own file.
+        std::function<QString(Station&)> make;
+        int status;
+        // Each must begin a line of standard output; %D is the station's folder.
+        QStringList lines;
+        QString display = {};
+    } cases[] = {
+        {"ready",
+         [](Station& s) {
+             s.configure(s.collection(), testdb::createServerAdminDatabase("verificar-pronta.fdb"),
+                         s.folder());
+             return QString();
+         },
+         0,
+         {"ok    Configuração: %D/rezeziruvi.ini\n",
+          "ok    Base de Dados Coleta: local %D/coleta.fdb\n",
+          "ok    Base de Dados Coleta: login embutido no programa, usuário TAMOR\n",
+          "ok    Base de Dados Coleta: abre\n", "ok    Base de Dados Coleta: servidor Firebird 3.",
+          "ok    Base de Dados Coleta: tabela CARGAS, as ",
+          "ok    Base de Dados Coleta: tabela ROTAS, as ",
+          "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",
+          "ok    Base de Dados Orvalen: abre\n", "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
+          "ok    Base de Dados Orvalen: tabela CIDADES, as 3 colunas usadas existem com tipos "
+          "usáveis\n",
+          "ok    Pasta de exportação: %D/saida existe\n",
+          "ok    Pasta de exportação: um arquivo pode ser criado e removido\n",
+          "ok    Pasta de exportação: espaço livre ",
+          "info  Janela: sessão gráfica X11 (DISPLAY=:42)\n"},
+         ":42"},
+        {"no configuration",
+         [](Station& s) { return s.path("nao.ini"); },
+         1,
+         {"FALHA Configuração: não foi possível ler %D/nao.ini: " + systemReason(ENOENT) + "\n",
+          "FALHA Bases de dados: nenhuma configurada", "FALHA Pasta de exportação: não configurada",
+          "info  Janela: sem sessão gráfica"}},
+        {"a location that does not exist",
+         [](Station& s) {
+             s.configure(s.path("nao-existe.fdb"), QString(), s.folder());
+             return QString();
+         },
+         1,
+         {"ok    Base de Dados Coleta: local %D/nao-existe.fdb\n",
+          "FALHA Base de Dados Coleta: não abre: ", "info  Base de Dados Orvalen: não configurada",
+          "ok    Pasta de exportação: um arquivo pode ser criado e removido\n"}},
+        {"a wrong login",
+         [&ownServer](Station& s) {
+             const QString admin =
+                 testdb::createServerDatabaseAt(ownServer().location("verificar-login.fdb"), true);
+             testdb::runIsql(admin, "ALTER CURRENT USER SET PASSWORD 'outra123';\n");
+             s.configure(QString(), admin, s.folder());
+             return QString();
+         },
+         1,
+         {"ok    Base de Dados Orvalen: login embutido no programa, usuário TAMOR\n",
+          "FALHA Base de Dados Orvalen: não abre: Your user name and password are not defined"}},
+        {"a server that is down",
+         [&ownServer](Station& s) {
+             ownServer().kill();
+             s.configure(QString(), ownServer().location("verificar-login.fdb"), s.folder());
+             return QString();
+         },
+         1,
+         {"FALHA Base de Dados Orvalen: não abre: Unable to complete network request to host"}},
+        {"a database lacking a column, one too short, one of another type, one computed",
+         [](Station& s) {
+             const QString admin = testdb::createServerAdminDatabase("verificar-colunas.fdb");
+             testdb::runIsql(admin,
+                             "ALTER TABLE CLI_FOR DROP CLI_PIS;\n"
+                             "ALTER TABLE CLI_FOR DROP CLI_FANTASIA;\n"
+                             "ALTER TABLE CLI_FOR ADD CLI_FANTASIA VARCHAR(10);\n"
+                             "ALTER TABLE PRODUTORES DROP PRO_NIRF;\n"
+                             "ALTER TABLE PRODUTORES ADD PRO_NIRF DATE;\n"
+                             "ALTER TABLE ROTAS DROP ROT_DIGFL;\n"
+                             "ALTER TABLE ROTAS ADD ROT_DIGFL COMPUTED BY (1);\n"
+                             "COMMIT;\n");
+             s.configure(QString(), admin, s.folder());
+             return QString();
+         },
+         1,
+         {"ok    Base de Dados Orvalen: abre\n",
+          "FALHA Base de Dados Orvalen: coluna CLI_FOR.CLI_PIS não existe\n",
+          "FALHA Base de Dados Orvalen: coluna CLI_FOR.CLI_FANTASIA é VARCHAR(10); a importação "
+          "grava nela até 30 caracteres\n",
+          "FALHA Base de Dados Orvalen: coluna PRODUTORES.PRO_NIRF é DATE; o programa usa "
+          "VARCHAR(20)\n",
+          "FALHA Base de Dados Orvalen: coluna ROTAS.ROT_DIGFL é calculada pelo banco; a "
+          "importação grava nela\n",
+          // Its computed column is only read.
+          "ok    Base de Dados Orvalen: tabela DESCARGAS, as "}},
+        {"a collection database lacking a table",
+         [](Station& s) {
+             testdb::runIsql(s.collection(), "DROP TABLE ROTAS;\nCOMMIT;\n");
+             s.configure(s.collection(), QString(), s.folder());
+             return QString();
+         },
+         1,
+         {"FALHA Base de Dados Coleta: tabela ROTAS não existe\n",
+          "ok    Base de Dados Coleta: tabela CARGAS, as "}},
+        {"an export folder that does not exist",
+         [](Station& s) {
+             s.configure(s.collection(), QString(), s.path("nao-existe"));
+             return QString();
+         },
+         1,
+         {"ok    Base de Dados Coleta: abre\n",
+          "FALHA Pasta de exportação: %D/nao-existe não existe\n"}},
+        {"an export folder on a read-only file system",
+         [](Station& s) {
+             if (s.disk().problem().isEmpty()) {
+                 s.disk().makeReadOnly();
+             }
+             s.configure(s.collection(), QString(), s.disk().path());
+             return QString();
+         },
+         1,
+         {"FALHA Pasta de exportação: não foi possível gravar um arquivo: " + systemReason(EROFS) +
+          "\n"}},
+        {"an export folder on a full disk",
+         [](Station& s) {
+             if (s.disk().problem().isEmpty()) {
+                 s.disk().fill();
+             }
+             s.configure(s.collection(), QString(), s.disk().path());
+             return QString();
+         },
+         1,
+         {"FALHA Pasta de exportação: não foi possível gravar um arquivo: " + systemReason(ENOSPC) +
+              "\n",
+          "FALHA Pasta de exportação: nenhum espaço livre no disco\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s;
+        QString config;
+        ASSERT_NO_THROW(config = c.make(s));
+        if (s.hasDisk() && !s.disk().problem().isEmpty()) {
+            if (::geteuid() == 0) {
+                ADD_FAILURE() << s.disk().problem().toStdString();
+            }
+            continue;
+        }
+        if (config.isEmpty()) {
+            config = s.config();
+        }
+        const QByteArray configBefore = readFile(config);
+        const QString watched = s.hasDisk() ? s.disk().path() : s.folder();
+        const QStringList folderBefore =
+            QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const Outcome r = runCheck(config, c.display);
+
+        EXPECT_EQ(r.status, c.status) << shown(r);
+        EXPECT_EQ(r.err, "") << shown(r);
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& wanted : c.lines) {
+            const QString line = QString(wanted).replace("%D", s.dir());
+            const bool found = std::any_of(lines.begin(), lines.end(), [&line](const QString& l) {
+                return line.endsWith(u'\n') ? l + u'\n' == line : l.startsWith(line);
+            });
+            EXPECT_TRUE(found) << "no line " << line.toStdString() << "\n" << shown(r);
+        }
+        // Every line is an item marked one of three ways, and the summary ends it.
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].startsWith("ok    ") || lines[i].startsWith("FALHA ") ||
+                        lines[i].startsWith("info  "))
+                << lines[i].toStdString();
+        }
+        const qsizetype failures = lines.filter(QRegularExpression("^FALHA ")).size();
+        EXPECT_EQ(failures == 0, c.status == 0) << shown(r);
+        if (c.status == 0) {
+            EXPECT_EQ(lines.value(lines.size() - 1),
+                      kReady.arg(lines.filter(QRegularExpression("^(ok|FALHA) ")).size()))
+                << shown(r);
+        } else {
+            EXPECT_TRUE(kNotReady.match(lines.value(lines.size() - 1)).hasMatch()) << shown(r);
+        }
+
+        EXPECT_FALSE((r.out + r.err).contains("##384790")) << shown(r);
+        EXPECT_EQ(readFile(config), configBefore);
+        EXPECT_EQ(QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  folderBefore);
+    }
+}
+
+// A server that takes the connection and never answers holds the attach for as long as the
+// client waits; a stop signal must still end the check at once, as it does the other commands.
+TEST(Verificar, EndsAtOnceOnAStopSignalWhileAServerDoesNotAnswer) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0) << std::strerror(errno);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    Station s;
+    s.configure(QString(), QString("127.0.0.1/%1:/dados/orvalen.fdb").arg(ntohs(address.sin_port)),
+                s.folder());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        p.setProcessEnvironment(environment({}));
+        p.start(kProgram, {"verificar", "--config", s.config()});
+        ASSERT_TRUE(p.waitForStarted());
+        // The line before the attach, then a moment in which the attach is surely under way.
+        QByteArray out;
+        while (!out.contains("Base de Dados Orvalen: login") && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        QThread::msleep(500);
+        ASSERT_EQ(p.state(), QProcess::Running) << out.toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        const bool ended = p.waitForFinished(20000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        Outcome r = finish(p);
+        r.out.prepend(QString::fromUtf8(out));
+        EXPECT_TRUE(ended) << shown(r);
+        EXPECT_EQ(r.status, 128 + signal) << shown(r);
+        EXPECT_EQ(r.err, QString("Execução interrompida pelo sinal %1\n").arg(signal)) << shown(r);
+        EXPECT_FALSE(r.out.contains("não abre")) << shown(r);
+    }
+    ::close(listener);
+}
+
+}  // namespace

@@ -311,6 +311,52 @@ TEST(CommandLineExportOnAFullDisk, SaysWhyAndWritesTheWholeFileOnceThereIsSpace)
     }
 }
 
+// The station's own edges in UTF-8, as a Linux editor and cron leave them: a configuration
+// written by hand in UTF-8 names a database and an export folder under folders with accents.
+// "Gerar" writes into that folder, and so does exportar started with no locale (LC_ALL=C),
+// byte for byte the same file; the export's own write to the configuration keeps it UTF-8.
+TEST(CommandLineAccents, AHandWrittenUtf8ConfigurationServesGerarAndExportarWithoutALocale) {
+    WindowHarness h;
+    const QString folder = h.path(QString::fromUtf8("Coleções/ROTA ÁGUA"));
+    const QString saida = h.path(QString::fromUtf8("saída"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(saida));
+    const QString collection = testdb::createCollectionDatabase(folder);
+    testdb::runIsql(collection, kCollections);
+    const QByteArray config = "; escrito à mão\n[BaseDados]\nendereco=" + collection.toUtf8() +
+                              "\n[Exportacao]\nenderecocoletas=" + saida.toUtf8() + "\n";
+    writeFile(h.configPath(), config);
+
+    h.show();
+    ASSERT_TRUE(h.dialogs().records().isEmpty())
+        << h.dialogs().texts(DialogRecorder::Kind::Message).join("|").toStdString();
+    h.find<DateEdit>("sDateEdit1")->setDate(QDate(2024, 3, 5));
+    h.find<DateEdit>("sDateEdit2")->setDate(QDate(2024, 3, 6));
+    h.showPage(0);
+    h.click("sBitBtn2");
+    ASSERT_TRUE(h.dialogs().errors().isEmpty()) << h.dialogs().errors().join("|").toStdString();
+    ASSERT_EQ(entries(saida).size(), 1);
+    const QByteArray windowFile = readFile(QDir(saida).filePath(entries(saida)[0]));
+    EXPECT_GT(windowFile.count("\r\n"), 1) << "the range should not be empty";
+    EXPECT_EQ(readFile(h.configPath()),
+              "; escrito à mão\r\n[BaseDados]\r\nendereco=" + collection.toUtf8() +
+                  "\r\n[Exportacao]\r\nenderecocoletas=" + saida.toUtf8() + "\r\n");
+    h.close();
+    // The command may pick the same second's name: the window's file makes room.
+    ASSERT_TRUE(QFile::rename(QDir(saida).filePath(entries(saida)[0]), h.path("janela.csv")));
+
+    qputenv("LC_ALL", "C");
+    const Outcome o = runProgram(
+        {"exportar", "--de", "05/03/2024", "--ate", "06/03/2024", "--config", h.configPath()});
+    qunsetenv("LC_ALL");
+
+    ASSERT_EQ(o.status, 0) << shown(o);
+    ASSERT_EQ(entries(saida).size(), 1);
+    const QString file = QDir(saida).filePath(entries(saida)[0]);
+    EXPECT_EQ(readFile(file), windowFile);
+    EXPECT_EQ(o.out, "Arquivo " + file + " gerado com sucesso!\n");
+}
+
 // ---- importar: the window's log and rows
 
 QString producerLine(const QString& code, const QString& name, const QString& blocked) {

@@ -225,8 +225,8 @@ TEST_F(StartupRerun, AnAccentedLocationSavedOpensAgainFromTheFile) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString admin = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
     const QString collection = testdb::createCollectionDatabase(folder);
-    h.type("edtBaseOrvalen", admin);
-    h.type("edtBaseDados", collection);
+    h.find<QLineEdit>("edtBaseOrvalen")->setText(admin);
+    h.find<QLineEdit>("edtBaseDados")->setText(collection);
 
     save();
 

@@ -3,9 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <clocale>
-#include <string>
-
 #include "DbFixture.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
@@ -101,20 +98,6 @@ TEST_F(ConnectionTest, FailuresCarryTheClientTextWithoutCodeOrFinalFullStop) {
         EXPECT_FALSE(text.contains("\n") && !text.contains("\r\n")) << text.toStdString();
     }
 }
-
-// The station's locale for the rest of a test, then the one the test program started with.
-class LocaleScope {
-  public:
-    explicit LocaleScope(const char* locale) : m_saved(std::setlocale(LC_ALL, nullptr)) {
-        std::setlocale(LC_ALL, locale);
-    }
-    ~LocaleScope() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    LocaleScope(const LocaleScope&) = delete;
-    LocaleScope& operator=(const LocaleScope&) = delete;
-
-  private:
-    std::string m_saved;
-};
 
 // File names on the station are UTF-8, and so is a location with accents, however the process
 // was started: from a desktop session, or from cron with no locale at all (LC_ALL=C).

@@ -2,9 +2,7 @@
 
 #include <QDir>
 
-#include <clocale>
-#include <string>
-
+#include "DbFixture.h"
 #include "TestDatabases.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
@@ -101,8 +99,7 @@ TEST_F(ServerTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
     // No locale first: the client keeps the conversion its first attach found.
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const std::string saved = std::setlocale(LC_ALL, nullptr);
-        std::setlocale(LC_ALL, locale);
+        LocaleScope scope(locale);
         // The private server runs as this user, so a copy made here is a file it can open.
         const QString folder =
             QDir(testdb::serverDirectory()).filePath(QString::fromUtf8("Coleções ") + locale);
@@ -120,7 +117,6 @@ TEST_F(ServerTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
             EXPECT_EQ(q.Fields(0).AsString().trimmed(), path);
             EXPECT_EQ(q.Fields(1).AsString().trimmed(), "TCPv4");
         }
-        std::setlocale(LC_ALL, saved.c_str());
     }
 }
 

@@ -419,6 +419,30 @@ TEST(CommandLineImport, LogsAndWritesWhatTheWindowDoes) {
     EXPECT_EQ(readFile(config), configBefore);
 }
 
+// A cron job with no locale imports a UTF-8 file without a mark, named by a path with accents,
+// into a database under a folder with accents: the names arrive whole, and the log on standard
+// output is UTF-8.
+TEST(CommandLineImport, AUtf8FileIntoAnAccentedLocationWithoutALocale) {
+    WindowHarness h;
+    const QString folder = h.path(QString::fromUtf8("Coleções"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString db = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+    const QString file = QDir(folder).filePath(QString::fromUtf8("produtores ação.csv"));
+    writeFile(file, (producerLine("PR18", "João da Conceição", "NAO") + "\n").toUtf8());
+    const QString config = writeConfig(h.path("cli.ini"), QString(), db);
+
+    qputenv("LC_ALL", "C");
+    const Outcome o = runProgram({"importar", file, "--config", config});
+    qunsetenv("LC_ALL");
+
+    EXPECT_EQ(o.status, 0) << shown(o);
+    EXPECT_TRUE(o.out.startsWith("Cod Produtor:PR18 - Bloqueado:NAO\n")) << shown(o);
+    EXPECT_TRUE(o.out.endsWith("Arquivo processado com suceso!\n")) << shown(o);
+    EXPECT_EQ(
+        testdb::readRows(db, "SELECT CLI_RAZAO FROM CLI_FOR"),
+        (QList<QMap<QString, QString>>{{{"CLI_RAZAO", QString::fromUtf8("JOãO DA CONCEIçãO")}}}));
+}
+
 // ---- importar --simular: the real run's output, nothing written
 
 struct SimulationCase {

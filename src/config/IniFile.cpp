@@ -32,6 +32,8 @@ enum class Encoding {
 struct ProfileText {
     Encoding encoding = Encoding::Utf8;
     QStringList lines;
+    // A file whose lines all end in a bare LF, as a Linux editor writes it, keeps them.
+    QStringView lineEnd = u"\r\n";
 };
 
 enum class LoadResult { Loaded, Missing, Unreadable };
@@ -94,6 +96,9 @@ LoadResult load(const QString& path, ProfileText& profile) {
         profile.encoding = Encoding::Windows1252;
         text = cp1252::decode(bytes);
     }
+    if (text.contains(u'\n') && !text.contains(u"\r\n")) {
+        profile.lineEnd = u"\n";
+    }
     profile.lines = splitLines(text);
     return LoadResult::Loaded;
 }
@@ -102,7 +107,7 @@ QByteArray serialize(const ProfileText& profile) {
     QString text;
     for (const QString& line : profile.lines) {
         text.append(line);
-        text.append(u"\r\n");
+        text.append(profile.lineEnd);
     }
     switch (profile.encoding) {
         case Encoding::Windows1252:

@@ -314,7 +314,7 @@ TEST(CommandLineExportOnAFullDisk, SaysWhyAndWritesTheWholeFileOnceThereIsSpace)
 // The station's own edges in UTF-8, as a Linux editor and cron leave them: a configuration
 // written by hand in UTF-8 names a database and an export folder under folders with accents.
 // "Gerar" writes into that folder, and so does exportar started with no locale (LC_ALL=C),
-// byte for byte the same file; the export's own write to the configuration keeps it UTF-8.
+// byte for byte the same file; the export's own write to the configuration keeps it as it was.
 TEST(CommandLineAccents, AHandWrittenUtf8ConfigurationServesGerarAndExportarWithoutALocale) {
     WindowHarness h;
     const QString folder = h.path(QString::fromUtf8("Coleções/ROTA ÁGUA"));
@@ -338,9 +338,7 @@ TEST(CommandLineAccents, AHandWrittenUtf8ConfigurationServesGerarAndExportarWith
     ASSERT_EQ(entries(saida).size(), 1);
     const QByteArray windowFile = readFile(QDir(saida).filePath(entries(saida)[0]));
     EXPECT_GT(windowFile.count("\r\n"), 1) << "the range should not be empty";
-    EXPECT_EQ(readFile(h.configPath()),
-              "; escrito à mão\r\n[BaseDados]\r\nendereco=" + collection.toUtf8() +
-                  "\r\n[Exportacao]\r\nenderecocoletas=" + saida.toUtf8() + "\r\n");
+    EXPECT_EQ(readFile(h.configPath()), config);
     h.close();
     // The command may pick the same second's name: the window's file makes room.
     ASSERT_TRUE(QFile::rename(QDir(saida).filePath(entries(saida)[0]), h.path("janela.csv")));

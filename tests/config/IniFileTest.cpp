@@ -204,9 +204,9 @@ TEST_F(IniFileTest, writingKeepsEveryOtherLineInPlace) {
                   "enderecocoletas=E:\\coletas\r\n");
 }
 
-// A file is read in the encoding its bytes show and written back in it; a new file, and a
-// Windows-1252 one given a value the code page cannot hold, are UTF-8. No value is ever stored
-// as a question mark.
+// A file is read in the encoding its bytes show and written back in it (a Linux editor's
+// line ends too); a new file, and a Windows-1252 one given a value the code page cannot hold,
+// are UTF-8. No value is ever stored as a question mark.
 TEST_F(IniFileTest, eachFileIsWrittenInTheEncodingItWasReadIn) {
     struct Case {
         const char* name;
@@ -243,9 +243,9 @@ TEST_F(IniFileTest, eachFileIsWrittenInTheEncodingItWasReadIn) {
          "D:\\x"},
         {"UTF-8 file from a Linux editor",
          "[Exportacao]\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\n", lodz,
-         "[Exportacao]\r\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\r\n"
-         "[BaseDados]\r\nendereco=" +
-             lodzUtf8 + "\r\n",
+         "[Exportacao]\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\n"
+         "[BaseDados]\nendereco=" +
+             lodzUtf8 + "\n",
          colecoes},
         {"UTF-8 file with its mark", "\xEF\xBB\xBF[Exportacao]\r\nenderecocoletas=D:\\x\r\n", saida,
          "\xEF\xBB\xBF[Exportacao]\r\nenderecocoletas=D:\\x\r\n"

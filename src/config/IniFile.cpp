@@ -6,20 +6,34 @@
 #include <QStringList>
 #include <QStringView>
 #include <QtEndian>
+#include <algorithm>
 
 #include "text/AtomicFile.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
+#include "text/Utf8.h"
 
 namespace {
 
 // The longest value a read returns, as the profile functions read into a buffer of 2048.
 constexpr qsizetype maxValueLength = 2047;
 
+// How the file is written: as it was read, so an edit changes nothing but its own line.
+enum class Encoding {
+    // A file copied from a Windows station, read as it was there.
+    Windows1252,
+    // What Linux editors write, and every file this program creates.
+    Utf8,
+    Utf8WithMark,
+    Utf16LE,
+};
+
 // The file as lines without their ends, and the encoding to write it back in.
 struct ProfileText {
-    bool utf16 = false;
+    Encoding encoding = Encoding::Utf8;
     QStringList lines;
+    // A file whose lines all end in a bare LF, as a Linux editor writes it, keeps them.
+    QStringView lineEnd = u"\r\n";
 };
 
 enum class LoadResult { Loaded, Missing, Unreadable };
@@ -46,6 +60,11 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
+bool isAscii(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 LoadResult load(const QString& path, ProfileText& profile) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -58,17 +77,27 @@ LoadResult load(const QString& path, ProfileText& profile) {
         return LoadResult::Unreadable;
     }
     QString text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        profile.utf16 = true;
+    if (bytes.startsWith("\xFF\xFE")) {
+        profile.encoding = Encoding::Utf16LE;
         const qsizetype units = (bytes.size() - 2) / 2;
         text.resize(units);
         const char* in = bytes.constData() + 2;
         for (qsizetype i = 0; i < units; ++i) {
             text[i] = QChar(qFromLittleEndian<char16_t>(in + 2 * i));
         }
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        profile.encoding = Encoding::Utf8WithMark;
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    } else if (isAscii(bytes) || utf8::isMultibyteText(bytes)) {
+        // Plain ASCII reads the same in both; written back, it is the station's own file.
+        profile.encoding = Encoding::Utf8;
+        text = QString::fromUtf8(bytes);
     } else {
+        profile.encoding = Encoding::Windows1252;
         text = cp1252::decode(bytes);
+    }
+    if (text.contains(u'\n') && !text.contains(u"\r\n")) {
+        profile.lineEnd = u"\n";
     }
     profile.lines = splitLines(text);
     return LoadResult::Loaded;
@@ -78,10 +107,17 @@ QByteArray serialize(const ProfileText& profile) {
     QString text;
     for (const QString& line : profile.lines) {
         text.append(line);
-        text.append(u"\r\n");
+        text.append(profile.lineEnd);
     }
-    if (!profile.utf16) {
-        return cp1252::encode(text);
+    switch (profile.encoding) {
+        case Encoding::Windows1252:
+            return cp1252::encode(text);
+        case Encoding::Utf8:
+            return text.toUtf8();
+        case Encoding::Utf8WithMark:
+            return "\xEF\xBB\xBF" + text.toUtf8();
+        case Encoding::Utf16LE:
+            break;
     }
     QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
     bytes[0] = static_cast<char>(0xFF);
@@ -239,6 +275,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             // separates it from the next section stays where it is.
             profile.lines.insert(lastContent + 1, newLine);
         }
+    }
+    // A question mark in place of a letter would leave a location that no longer opens. The
+    // whole file moves to UTF-8 instead: every other line keeps its text, and the next read
+    // finds UTF-8, since the new value holds a character beyond Windows-1252.
+    if (profile.encoding == Encoding::Windows1252 && !cp1252::holds(newLine)) {
+        profile.encoding = Encoding::Utf8;
     }
 
     // Written beside the file, synced and renamed over it: a crash, a power cut or a full disk

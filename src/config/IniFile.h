@@ -3,9 +3,12 @@
 #include <QString>
 #include <optional>
 
-// A profile file of [sections] and key=value lines, read and written the way the dairy's
-// configuration has always been kept: Windows-1252 (UTF-16 LE when the file starts with its
-// byte-order mark), CR LF line ends, names matched without regard to case.
+// A profile file of [sections] and key=value lines, CR LF line ends, names matched without
+// regard to case. A file is written back in the encoding it was read in: UTF-16 LE or UTF-8
+// when it starts with that byte-order mark, UTF-8 when its bytes are well-formed UTF-8 (plain
+// ASCII included), else Windows-1252, as a file copied from a Windows station. A new file is
+// UTF-8, and a Windows-1252 file becomes UTF-8 once it is given a value the code page cannot
+// hold: no value is ever stored as a question mark.
 class IniFile {
   public:
     explicit IniFile(QString path);

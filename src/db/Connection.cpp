@@ -2,11 +2,32 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <langinfo.h>
+#include <clocale>
+#include <cstring>
+#endif
+
 #include "db/DataSet.h"
 #include "db/FbClient.h"
 #include "db/Transaction.h"
-#include "text/Cp1252.h"
 #include "text/Error.h"
+
+namespace {
+
+// The client hands a file name to the system through the C library's locale. A process started
+// with none (cron, LC_ALL=C) cannot hold an accented letter there, and the attach fails with
+// "Cannot transliterate character between character sets"; the station's file names are UTF-8
+// whatever the locale, so the conversion is made to read them as such.
+void readFileNamesAsUtf8() {
+#ifndef _WIN32
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+#endif
+}
+
+}  // namespace
 
 Connection::Connection(QString name, QStringList params)
     : m_name(std::move(name)), m_params(std::move(params)) {}
@@ -47,7 +68,8 @@ QByteArray Connection::buildDpb() const {
     dpb.append(char(isc_dpb_version1));
     for (const QString& line : m_params) {
         const QString key = line.section('=', 0, 0).trimmed().toLower();
-        const QByteArray value = cp1252::encode(line.section('=', 1));
+        // The block says its texts are UTF-8 (below), as the client passes them on.
+        const QByteArray value = line.section('=', 1).toUtf8();
         char code = 0;
         if (key == "user_name") {
             code = isc_dpb_user_name;
@@ -62,6 +84,10 @@ QByteArray Connection::buildDpb() const {
         dpb.append(char(std::min<qsizetype>(value.size(), 255)));
         dpb.append(value.left(255));
     }
+    // The location is given in UTF-8, the station's file names, on every system: the client
+    // converts it to the system's own form where that is another.
+    dpb.append(char(isc_dpb_utf8_filename));
+    dpb.append(char(0));
     return dpb;
 }
 
@@ -74,7 +100,8 @@ void Connection::Open() {
     }
     const FbClient& fb = FbClient::get();
     const QByteArray dpb = buildDpb();
-    const QByteArray location = cp1252::encode(m_databaseName);
+    const QByteArray location = m_databaseName.toUtf8();
+    readFileNamesAsUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
     fb.attach_database(status, static_cast<short>(location.size()), location.constData(), &handle,

@@ -10,8 +10,9 @@ class Error;
 class Transaction;
 class DataSet;
 
-// One attachment to a Firebird database. The location is handed to the client as given:
-// a plain path opens the file through the embedded engine, "host:path" goes to a server.
+// One attachment to a Firebird database. The location is handed to the client as given, in
+// UTF-8 under any locale: a plain path opens the file through the embedded engine, "host:path"
+// goes to a server.
 class Connection {
   public:
     // params: "user_name=...", "password=...", optionally "lc_ctype=..." (the attach block is

@@ -14,6 +14,7 @@
 #include "db/DbError.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
+#include "text/Utf8.h"
 #ifdef _WIN32
 #include "text/WindowsError.h"
 #endif
@@ -136,7 +137,10 @@ QString interpretStatus(const ISC_STATUS* status) {
     char buffer[1024];
     const ISC_STATUS* cursor = status;
     while (fb.interpret(buffer, sizeof buffer, &cursor) > 0) {
-        lines << cp1252::decode(buffer, static_cast<qsizetype>(strlen(buffer)));
+        // A file name in the text comes as the system has it (UTF-8); the rest as Windows-1252.
+        const QByteArrayView line(buffer, static_cast<qsizetype>(strlen(buffer)));
+        lines << (utf8::isMultibyteText(line) ? QString::fromUtf8(line)
+                                              : cp1252::decode(line.data(), line.size()));
     }
     QString text = lines.join("\r\n");
     if (text.endsWith('.')) {

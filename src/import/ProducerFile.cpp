@@ -8,6 +8,7 @@
 #include "text/Cp1252.h"
 #include "text/Error.h"
 #include "text/TextHelpers.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool isSeparator(QChar c) {
 
 }  // namespace
 
-QStringList readProducerFile(const QString& path) {
+QStringList readProducerFile(const QString& path, QString* encoding) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("Não foi possível abrir o arquivo %1: %2")
@@ -48,23 +49,40 @@ QStringList readProducerFile(const QString& path) {
         throw Error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
                         .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
-    return splitProducerLines(decodeProducerFile(bytes));
+    return splitProducerLines(decodeProducerFile(bytes, encoding));
 }
 
-QString decodeProducerFile(const QByteArray& bytes) {
+QString decodeProducerFile(const QByteArray& bytes, QString* encoding) {
     QString text;
+    QString name;
     if (startsWithBytes(bytes, {0xEF, 0xBB, 0xBF})) {
         text = decodeAfterMark(bytes, 3, QStringConverter::Utf8);
+        name = QStringLiteral("UTF-8 com BOM");
     } else if (startsWithBytes(bytes, {0xFF, 0xFE})) {
         text = decodeAfterMark(bytes, 2, QStringConverter::Utf16LE);
+        name = QStringLiteral("UTF-16 LE");
     } else if (startsWithBytes(bytes, {0xFE, 0xFF})) {
         text = decodeAfterMark(bytes, 2, QStringConverter::Utf16BE);
+        name = QStringLiteral("UTF-16 BE");
     } else {
-        text = cp1252::decode(bytes);
+        // Only what comes before a NUL is text, so only that decides the encoding.
+        const qsizetype nulByte = bytes.indexOf('\0');
+        const QByteArrayView read =
+            QByteArrayView(bytes).first(nulByte < 0 ? bytes.size() : nulByte);
+        if (utf8::isMultibyteText(read)) {
+            text = QString::fromUtf8(read);
+            name = QStringLiteral("UTF-8");
+        } else {
+            text = cp1252::decode(read.data(), read.size());
+            name = QStringLiteral("Windows-1252");
+        }
     }
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0) {
         text.truncate(nul);
+    }
+    if (encoding) {
+        *encoding = name;
     }
     return text;
 }
@@ -224,4 +242,30 @@ LinhaProdutor linhaprodutor(const ProducerFields& f) {
     readLocation(f.arq_localizacao, l.pro_latitude, l.pro_longitude);
     l.arq_linhaleite = f.arq_linhaleite;
     return l;
+}
+
+QList<UnheldValue> fitToWindows1252(LinhaProdutor& l) {
+    const std::pair<const char16_t*, QString*> values[] = {
+        {u"Cod Produtor", &l.id_outrosistema},
+        {u"Nome", &l.cli_razao},
+        {u"Nome Fantasia", &l.cli_fantasia},
+        {u"Endereço", &l.cli_endereco},
+        {u"Bairro", &l.cli_bairro},
+        {u"UF", &l.cid_uf},
+        {u"Município", &l.cid_nome},
+        {u"CEP", &l.cli_cep},
+        {u"CPF", &l.cli_cpf},
+        {u"Inscrição Estadual", &l.cli_cdprodutor},
+        {u"Linha do Leite", &l.arq_linhaleite},
+    };
+    QList<UnheldValue> unheld;
+    for (const auto& [field, value] : values) {
+        if (cp1252::holds(*value)) {
+            continue;
+        }
+        const QString stored = cp1252::decode(cp1252::encode(*value));
+        unheld.append({QString::fromUtf16(field), *value, stored});
+        *value = stored;
+    }
+    return unheld;
 }

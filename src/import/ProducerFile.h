@@ -7,11 +7,16 @@
 // The producers' registry file: one producer a line, thirteen ";"-separated fields.
 
 // The whole file as a list of lines (arquivolido). Throws Error when it cannot be opened or read.
-QStringList readProducerFile(const QString& path);
+// encoding, when given, receives how the bytes were read (see decodeProducerFile).
+QStringList readProducerFile(const QString& path, QString* encoding = nullptr);
 
 // The file's bytes as text: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark decides the
-// encoding (and is dropped), anything else is Windows-1252. A NUL ends the text.
-QString decodeProducerFile(const QByteArray& bytes);
+// encoding (and is dropped). Without a mark, bytes that are well-formed UTF-8 with at least one
+// character beyond ASCII are UTF-8, as Linux editors and current systems write it; anything
+// else is Windows-1252, as the dairy's other systems write it. A NUL ends the text. encoding,
+// when given, receives the name the operator is shown: "UTF-8", "UTF-8 com BOM",
+// "UTF-16 LE", "UTF-16 BE" or "Windows-1252".
+QString decodeProducerFile(const QByteArray& bytes, QString* encoding = nullptr);
 
 // Lines ended by CR LF, LF or CR; a break at the very end adds no empty line.
 QStringList splitProducerLines(const QString& text);
@@ -83,6 +88,19 @@ struct LinhaProdutor {
 // Reads the code's number and the location; throws Error("'%s' is not a valid integer value")
 // or Error("'%s' is not a valid floating point value").
 LinhaProdutor linhaprodutor(const ProducerFields& fields);
+
+// A value of an accepted line that the administrative database, reached through a WIN1252
+// connection, cannot hold as it stands (a UTF-8 or UTF-16 file can carry "Ł", "€" or an emoji).
+struct UnheldValue {
+    QString field;     // as the operator knows the file's field
+    QString original;  // as the file has it
+    QString stored;    // what the database keeps: "?" for each character it cannot hold
+};
+
+// Puts in l, for each value the database cannot hold, what it will keep of it, so that the
+// comparisons with the stored rows and the lookup of the route see the text the database
+// holds; returns those values for the import log, in the order of the file's fields.
+QList<UnheldValue> fitToWindows1252(LinhaProdutor& l);
 
 // "lat,long" with "." as the decimal mark; both 0 when the text holds no ",".
 void readLocation(const QString& arq_localizacao, double& latitude, double& longitude);

@@ -60,10 +60,16 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
         return;
     }
     // The code's number and the location are read (and may end the run) before the CPF test.
-    const LinhaProdutor l = linhaprodutor(fields);
+    LinhaProdutor l = linhaprodutor(fields);
     if (l.lacksCpf()) {
         ++counts.cpfAllZeros;
         return;
+    }
+    // Never a different letter without a word: the log says which value changed and how.
+    for (const UnheldValue& u : fitToWindows1252(l)) {
+        view.appendImportLog(QStringLiteral("Cod Produtor:%1 - %2: \"%3\" tem caracteres que a "
+                                            "base de dados não guarda; gravado como \"%4\"")
+                                 .arg(fields.arq_codprodutor, u.field, u.original, u.stored));
     }
     syncClient(l, ctx);
     syncRouteAndProducer(l, ctx);
@@ -85,8 +91,11 @@ void runProducerImport(ImportView& view, DataModule& db, ImportMode mode) {
         view.showMessage(QStringLiteral("Nenhum arquivo selecionado"));
         return;
     }
-    const QStringList arquivolido = readProducerFile(arquivo);
+    QString encoding;
+    const QStringList arquivolido = readProducerFile(arquivo, &encoding);
     const int totlinhas = static_cast<int>(arquivolido.size());
+    // How a file without a byte-order mark was read is a guess the operator can check here.
+    view.setImportStatus(1, QStringLiteral("Codificação: ") + encoding);
     view.setImportProgressPosition(0);
     view.setImportProgressRange(0, totlinhas);
 

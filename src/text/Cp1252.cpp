@@ -56,6 +56,16 @@ char encodeOutsideLatin1(char16_t u) {
     return '?';
 }
 
+bool holdsUnit(char16_t u) {
+    if (u < 0x80) {
+        return true;
+    }
+    if (u < 0x100) {
+        return latin1Table[u] != 0;
+    }
+    return encodeOutsideLatin1(u) != '?';
+}
+
 }  // namespace
 
 QString decode(const char* data, qsizetype size) {
@@ -94,6 +104,15 @@ QByteArray encode(const QString& text) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     bytes.truncate(encodeInto(text, bytes.data()));
     return bytes;
+}
+
+bool holds(QStringView text) {
+    for (const QChar c : text) {
+        if (!holdsUnit(c.unicode())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace cp1252

@@ -16,4 +16,7 @@ QByteArray encode(const QString& text);
 // Writes the encoded text at out, which must have room for text.size() bytes (one byte per
 // UTF-16 unit at most); returns the bytes written.
 qsizetype encodeInto(QStringView text, char* out);
+// Whether every character of text has its own byte in the code page, so that encoding it
+// loses nothing.
+bool holds(QStringView text);
 }  // namespace cp1252

@@ -12,6 +12,7 @@
 #include "app/DateEdit.h"
 #include "app/DirectoryEdit.h"
 #include "config/IniFile.h"
+#include "text/Cp1252.h"
 
 namespace {
 
@@ -214,6 +215,54 @@ TEST_F(StartupRerun, SaveResetsTheDatesAndReloadsTheExportFolder) {
     // Saving unchanged values still reconnects.
     EXPECT_TRUE(db().BaseOrvalen.Connected());
     EXPECT_EQ(IniFile(h.configPath()).ReadString("Exportacao", "enderecocoletas", {}), h.dir());
+}
+
+// A location under a folder with accents, typed and saved, is in the file as UTF-8, the
+// station's own encoding, and the start-up that the save runs opens it again from there.
+TEST_F(StartupRerun, AnAccentedLocationSavedOpensAgainFromTheFile) {
+    startWith({}, {});
+    const QString folder = h.path(QString::fromUtf8("Coleções/ROTA ÁGUA"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString admin = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+    const QString collection = testdb::createCollectionDatabase(folder);
+    h.find<QLineEdit>("edtBaseOrvalen")->setText(admin);
+    h.find<QLineEdit>("edtBaseDados")->setText(collection);
+
+    save();
+
+    EXPECT_EQ(h.dialogs().records(), (QList<Record>{{Kind::Message, kSaved}}));
+    EXPECT_TRUE(db().BaseOrvalen.Connected());
+    EXPECT_TRUE(db().BaseDadosColeta.Connected());
+    EXPECT_EQ(h.find<QLineEdit>("edtBaseOrvalen")->text(), admin);
+    EXPECT_EQ(h.panel("sStatusBar2", 1), "Base de dados Adm: " + admin);
+    QFile config(h.configPath());
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_EQ(config.readAll(), "[BaseDados]\r\nendereco=" + collection.toUtf8() +
+                                    "\r\n[BaseDadosOrvalen]\r\nendereco=" + admin.toUtf8() +
+                                    "\r\n");
+}
+
+// A configuration written by hand, with a Linux editor (UTF-8, LF) or on a Windows station
+// (Windows-1252, CR LF): the accented location reads as it was written and opens.
+TEST(StartupAccents, AHandWrittenLocationOpensInEitherEncoding) {
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1252");
+        WindowHarness h;
+        const QString folder = h.path(QString::fromUtf8("Coleções"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString admin = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+        QFile config(h.configPath());
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(utf8 ? "[BaseDadosOrvalen]\nendereco=" + admin.toUtf8() + "\n"
+                          : "[BaseDadosOrvalen]\r\nendereco=" + cp1252::encode(admin) + "\r\n");
+        config.close();
+
+        h.show();
+
+        EXPECT_TRUE(h.dialogs().records().isEmpty());
+        EXPECT_EQ(h.find<QLineEdit>("edtBaseOrvalen")->text(), admin);
+        EXPECT_TRUE(h.window().dataModule().BaseOrvalen.Connected());
+    }
 }
 
 // The save cannot write its file: the standard error box, no confirmation, no reconnection,

@@ -289,6 +289,50 @@ TEST(CommandLineExportOnAFullDisk, SaysWhyAndWritesTheWholeFileOnceThereIsSpace)
     }
 }
 
+// The station's own edges in UTF-8, as a Linux editor and cron leave them: a configuration
+// written by hand in UTF-8 names a database and an export folder under folders with accents.
+// "Gerar" writes into that folder, and so does exportar started with no locale (LC_ALL=C),
+// byte for byte the same file; the export's own write to the configuration keeps it as it was.
+TEST(CommandLineAccents, AHandWrittenUtf8ConfigurationServesGerarAndExportarWithoutALocale) {
+    WindowHarness h;
+    const QString folder = h.path(QString::fromUtf8("Coleções/ROTA ÁGUA"));
+    const QString saida = h.path(QString::fromUtf8("saída"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(saida));
+    const QString collection = testdb::createCollectionDatabase(folder);
+    testdb::runIsql(collection, kCollections);
+    const QByteArray config = "; escrito à mão\n[BaseDados]\nendereco=" + collection.toUtf8() +
+                              "\n[Exportacao]\nenderecocoletas=" + saida.toUtf8() + "\n";
+    writeFile(h.configPath(), config);
+
+    h.show();
+    ASSERT_TRUE(h.dialogs().records().isEmpty())
+        << h.dialogs().texts(DialogRecorder::Kind::Message).join("|").toStdString();
+    h.find<DateEdit>("sDateEdit1")->setDate(QDate(2024, 3, 5));
+    h.find<DateEdit>("sDateEdit2")->setDate(QDate(2024, 3, 6));
+    h.showPage(0);
+    h.click("sBitBtn2");
+    ASSERT_TRUE(h.dialogs().errors().isEmpty()) << h.dialogs().errors().join("|").toStdString();
+    ASSERT_EQ(entries(saida).size(), 1);
+    const QByteArray windowFile = readFile(QDir(saida).filePath(entries(saida)[0]));
+    EXPECT_GT(windowFile.count("\r\n"), 1) << "the range should not be empty";
+    EXPECT_EQ(readFile(h.configPath()), config);
+    h.close();
+    // The command may pick the same second's name: the window's file makes room.
+    ASSERT_TRUE(QFile::rename(QDir(saida).filePath(entries(saida)[0]), h.path("janela.csv")));
+
+    qputenv("LC_ALL", "C");
+    const Outcome o = runProgram(
+        {"exportar", "--de", "05/03/2024", "--ate", "06/03/2024", "--config", h.configPath()});
+    qunsetenv("LC_ALL");
+
+    ASSERT_EQ(o.status, 0) << shown(o);
+    ASSERT_EQ(entries(saida).size(), 1);
+    const QString file = QDir(saida).filePath(entries(saida)[0]);
+    EXPECT_EQ(readFile(file), windowFile);
+    EXPECT_EQ(o.out, "Arquivo " + file + " gerado com sucesso!\n");
+}
+
 // ---- importar: the window's log and rows
 
 QString producerLine(const QString& code, const QString& name, const QString& blocked) {
@@ -349,6 +393,30 @@ TEST(CommandLineImport, LogsAndWritesWhatTheWindowDoes) {
         << written.toStdString();
     EXPECT_EQ(count(db, "CLI_FOR"), 2);
     EXPECT_EQ(readFile(config), configBefore);
+}
+
+// A cron job with no locale imports a UTF-8 file without a mark, named by a path with accents,
+// into a database under a folder with accents: the names arrive whole, and the log on standard
+// output is UTF-8.
+TEST(CommandLineImport, AUtf8FileIntoAnAccentedLocationWithoutALocale) {
+    WindowHarness h;
+    const QString folder = h.path(QString::fromUtf8("Coleções"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString db = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+    const QString file = QDir(folder).filePath(QString::fromUtf8("produtores ação.csv"));
+    writeFile(file, (producerLine("PR18", "João da Conceição", "NAO") + "\n").toUtf8());
+    const QString config = writeConfig(h.path("cli.ini"), QString(), db);
+
+    qputenv("LC_ALL", "C");
+    const Outcome o = runProgram({"importar", file, "--config", config});
+    qunsetenv("LC_ALL");
+
+    EXPECT_EQ(o.status, 0) << shown(o);
+    EXPECT_TRUE(o.out.startsWith("Cod Produtor:PR18 - Bloqueado:NAO\n")) << shown(o);
+    EXPECT_TRUE(o.out.endsWith("Arquivo processado com suceso!\n")) << shown(o);
+    EXPECT_EQ(
+        testdb::readRows(db, "SELECT CLI_RAZAO FROM CLI_FOR"),
+        (QList<QMap<QString, QString>>{{{"CLI_RAZAO", QString::fromUtf8("JOãO DA CONCEIçãO")}}}));
 }
 
 // ---- importar --simular: the real run's output, nothing written

@@ -214,13 +214,68 @@ TEST_F(IniFileTest, writingKeepsEveryOtherLineInPlace) {
                   "enderecocoletas=E:\\coletas\r\n");
 }
 
-TEST_F(IniFileTest, writesWindows1252WithQuestionMarksForTheRest) {
-    IniFile ini(path());
-    ini.WriteString("BaseDados", "endereco",
-                    QString::fromUtf16(u"C:\\Coleta\u00E7\u00E3o \u20AC \u65E5\u0100"));
-    EXPECT_EQ(readBytes(path()), "[BaseDados]\r\nendereco=C:\\Coleta\xE7\xE3o \x80 ??\r\n");
-    EXPECT_EQ(ini.ReadString("BaseDados", "endereco", ""),
-              QString::fromUtf16(u"C:\\Coleta\u00E7\u00E3o \u20AC ??"));
+// A file is read in the encoding its bytes show and written back in it (a Linux editor's
+// line ends too); a new file, and a Windows-1252 one given a value the code page cannot hold,
+// are UTF-8. No value is ever stored as a question mark.
+TEST_F(IniFileTest, eachFileIsWrittenInTheEncodingItWasReadIn) {
+    struct Case {
+        const char* name;
+        QByteArray before;  // "<none>": no file
+        QString written;
+        QByteArray after;
+        QString other;  // enderecocoletas, before and after
+    };
+    const QString saida = QString::fromUtf16(u"/srv/sa\u00EDda \u20AC");
+    const QString lodz = QString::fromUtf16(u"/srv/\u0141\u00F3d\u017A \U0001F404");
+    const QByteArray lodzUtf8 = "/srv/\xC5\x81\xC3\xB3\x64\xC5\xBA \xF0\x9F\x90\x84";
+    const QString colecoes = QString::fromUtf16(u"D:\\Cole\u00E7\u00F5es");
+    const Case cases[] = {
+        {"new file", "<none>", saida,
+         "[BaseDados]\r\nendereco=/srv/sa\xC3\xAD"
+         "da \xE2\x82\xAC\r\n",
+         ""},
+        {"Windows-1252 file, value it holds",
+         "[Exportacao]\r\nenderecocoletas=D:\\Cole\xE7\xF5\x65s\r\n", saida,
+         "[Exportacao]\r\nenderecocoletas=D:\\Cole\xE7\xF5\x65s\r\n"
+         "[BaseDados]\r\nendereco=/srv/sa\xED"
+         "da \x80\r\n",
+         colecoes},
+        {"Windows-1252 file, value it cannot hold",
+         "[Exportacao]\r\nenderecocoletas=D:\\Cole\xE7\xF5\x65s\r\n", lodz,
+         "[Exportacao]\r\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\r\n"
+         "[BaseDados]\r\nendereco=" +
+             lodzUtf8 + "\r\n",
+         colecoes},
+        {"ASCII file", "[Exportacao]\r\nenderecocoletas=D:\\x\r\n", saida,
+         "[Exportacao]\r\nenderecocoletas=D:\\x\r\n"
+         "[BaseDados]\r\nendereco=/srv/sa\xC3\xAD"
+         "da \xE2\x82\xAC\r\n",
+         "D:\\x"},
+        {"UTF-8 file from a Linux editor",
+         "[Exportacao]\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\n", lodz,
+         "[Exportacao]\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\n"
+         "[BaseDados]\nendereco=" +
+             lodzUtf8 + "\n",
+         colecoes},
+        {"UTF-8 file with its mark", "\xEF\xBB\xBF[Exportacao]\r\nenderecocoletas=D:\\x\r\n", saida,
+         "\xEF\xBB\xBF[Exportacao]\r\nenderecocoletas=D:\\x\r\n"
+         "[BaseDados]\r\nendereco=/srv/sa\xC3\xAD"
+         "da \xE2\x82\xAC\r\n",
+         "D:\\x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (c.before != "<none>") {
+            writeBytes(path(), c.before);
+            EXPECT_EQ(IniFile(path()).ReadString("Exportacao", "enderecocoletas", "?"), c.other);
+        }
+        IniFile ini(path());
+        ini.WriteString("BaseDados", "endereco", c.written);
+        EXPECT_EQ(readBytes(path()), c.after);
+        EXPECT_EQ(ini.ReadString("BaseDados", "endereco", ""), c.written);
+        EXPECT_EQ(ini.ReadString("Exportacao", "enderecocoletas", ""), c.other);
+    }
 }
 
 TEST_F(IniFileTest, aUtf16FileIsReadAndWrittenInUtf16) {

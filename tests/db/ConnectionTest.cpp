@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "DbFixture.h"
@@ -29,11 +30,13 @@ QString openError(const QString& location,
 
 TEST_F(ConnectionTest, ParameterBlocksAreExactlyTheConfiguredBytes) {
     const QByteArray dpb = dm().BaseOrvalen.buildDpb();
+    // Last, the item that says the location is UTF-8, with no value.
+    const QByteArray utf8Filename("\x4d\x00", 2);
     const QByteArray expected = QByteArray("\x01", 1) + QByteArray("\x1c\x05TAMOR", 7) +
                                 QByteArray("\x1d\x08##384790", 10) +
-                                QByteArray("\x30\x07WIN1252", 9);
+                                QByteArray("\x30\x07WIN1252", 9) + utf8Filename;
     EXPECT_EQ(dpb.toHex(), expected.toHex());
-    EXPECT_EQ(dm().BaseDadosColeta.buildDpb(), expected.left(18));
+    EXPECT_EQ(dm().BaseDadosColeta.buildDpb().toHex(), (expected.left(18) + utf8Filename).toHex());
     EXPECT_EQ(dm().TR.buildTpb(), QByteArray("\x03\x0f\x11"));
     EXPECT_EQ(dm().TROrvalen.buildTpb(), QByteArray("\x03\x0f\x11"));
 }
@@ -110,6 +113,33 @@ TEST_F(ConnectionTest, FailuresCarryTheClientTextWithoutCodeOrFinalFullStop) {
         EXPECT_FALSE(text.endsWith('.')) << text.toStdString();
         EXPECT_FALSE(text.startsWith("335")) << text.toStdString();
         EXPECT_FALSE(text.contains("\n") && !text.contains("\r\n")) << text.toStdString();
+    }
+}
+
+// File names on the station are UTF-8, and so is a location with accents, however the process
+// was started: from a desktop session, or from cron with no locale at all (LC_ALL=C).
+TEST_F(ConnectionTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
+    // No locale first: the client keeps the conversion its first attach found.
+    for (const char* locale : {"C", "POSIX", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        LocaleScope scope(locale);
+        const QString folder = m_dir.filePath(QString::fromUtf8("Coleções ÁGUA ") + locale);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+        {
+            DataModule module;
+            module.BaseOrvalen.setDatabaseName(path);
+            module.BaseOrvalen.Open();
+            EXPECT_TRUE(module.BaseOrvalen.Connected());
+            Query& q = module.QConsulta;
+            q.SQL().Add("SELECT MON$DATABASE_NAME FROM MON$DATABASE");
+            q.Open();
+            EXPECT_EQ(q.Fields(0).AsString().trimmed(), path);
+        }
+        // A failure names the file as it is written, accents and all.
+        const QString missing = QDir(folder).filePath(QString::fromUtf8("não há.fdb"));
+        const QString text = openError(missing);
+        EXPECT_TRUE(text.contains(missing)) << text.toStdString();
     }
 }
 

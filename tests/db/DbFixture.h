@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <clocale>
+#include <string>
 
 #include "TestDatabases.h"
 #include "db/DataModule.h"
@@ -39,4 +41,18 @@ class DbFixture : public ::testing::Test {
     QString m_adminPath;
     QString m_collectionPath;
     std::unique_ptr<DataModule> m_dm;
+};
+
+// The station's locale for the rest of a test, then the one the test program started with.
+class LocaleScope {
+  public:
+    explicit LocaleScope(const char* locale) : m_saved(std::setlocale(LC_ALL, nullptr)) {
+        std::setlocale(LC_ALL, locale);
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+  private:
+    std::string m_saved;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "DbFixture.h"
 #include "TestDatabases.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
@@ -90,6 +91,33 @@ TEST_F(ServerTest, WritesCommitOnCloseAndAccentsRoundTrip) {
                               m_dm.BaseOrvalen, [&](const QString& m) { messages << m; });
     EXPECT_EQ(code, "3");
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// "host:path" with accents: the client converts the name once and the server gets it whole,
+// also in a process that cron started without a locale.
+TEST_F(ServerTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
+    // No locale first: the client keeps the conversion its first attach found.
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        LocaleScope scope(locale);
+        // The private server runs as this user, so a copy made here is a file it can open.
+        const QString folder =
+            QDir(testdb::serverDirectory()).filePath(QString::fromUtf8("Coleções ") + locale);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+        {
+            DataModule module;
+            module.BaseOrvalen.setDatabaseName(testdb::serverPrefix() + ":" + path);
+            module.BaseOrvalen.Open();
+            Query& q = module.QConsulta;
+            q.SQL().Add(
+                "SELECT MON$DATABASE_NAME, MON$REMOTE_PROTOCOL FROM MON$DATABASE "
+                "CROSS JOIN MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+            q.Open();
+            EXPECT_EQ(q.Fields(0).AsString().trimmed(), path);
+            EXPECT_EQ(q.Fields(1).AsString().trimmed(), "TCPv4");
+        }
+    }
 }
 
 TEST_F(ServerTest, CommitRetainingKeepsAnOpenQueryOnItsRow) {

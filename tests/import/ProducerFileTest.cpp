@@ -277,35 +277,76 @@ struct DecodeCase {
     const char* name;
     QByteArray bytes;
     const char16_t* text;
+    const char* encoding;
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, Text) {
-    EXPECT_EQ(decodeProducerFile(GetParam().bytes), QStringView(GetParam().text).toString());
+    QString encoding;
+    EXPECT_EQ(decodeProducerFile(GetParam().bytes, &encoding),
+              QStringView(GetParam().text).toString());
+    EXPECT_EQ(encoding, QString::fromUtf8(GetParam().encoding));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeTest,
-    ::testing::Values(DecodeCase{"Empty", QByteArray(), u""},
-                      DecodeCase{"Windows1252", QByteArray("S\xe3o \x80"), u"São €"},
-                      DecodeCase{"Utf8Bom", QByteArray("\xef\xbb\xbfS\xc3\xa3o \xe2\x82\xac"),
-                                 u"São €"},
-                      DecodeCase{"Utf8BomOnly", QByteArray("\xef\xbb\xbf"), u""},
-                      DecodeCase{"Utf16LeBom", QByteArray("\xff\xfeS\0\xe3\0o\0", 8), u"São"},
-                      DecodeCase{"Utf16BeBom", QByteArray("\xfe\xff\0S\0\xe3\0o", 8), u"São"},
-                      DecodeCase{"Utf8WithoutBomIsWindows1252", QByteArray("S\xc3\xa3o"), u"SÃ£o"},
-                      DecodeCase{"SecondBomIsText",
-                                 QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
-                                            "a"),
-                                 u"\ufeffa"},
-                      DecodeCase{"NulEndsText", QByteArray("ab\0cd", 5), u"ab"},
-                      DecodeCase{"NulEndsUtf16Text",
-                                 QByteArray("\xff\xfe"
-                                            "a\0\0\0b\0",
-                                            8),
-                                 u"a"}),
+    ::testing::Values(
+        DecodeCase{"Empty", QByteArray(), u"", "Windows-1252"},
+        DecodeCase{"Ascii", QByteArray("JOAO;1\r\n"), u"JOAO;1\r\n", "Windows-1252"},
+        DecodeCase{"Windows1252", QByteArray("S\xe3o \x80"), u"São €", "Windows-1252"},
+        DecodeCase{"Utf8Bom", QByteArray("\xef\xbb\xbfS\xc3\xa3o \xe2\x82\xac"), u"São €",
+                   "UTF-8 com BOM"},
+        DecodeCase{"Utf8BomOnly", QByteArray("\xef\xbb\xbf"), u"", "UTF-8 com BOM"},
+        DecodeCase{"Utf16LeBom", QByteArray("\xff\xfeS\0\xe3\0o\0", 8), u"São", "UTF-16 LE"},
+        DecodeCase{"Utf16BeBom", QByteArray("\xfe\xff\0S\0\xe3\0o", 8), u"São", "UTF-16 BE"},
+        DecodeCase{"Utf8WithoutBom", QByteArray("JO\xc3\x83O DA CONCEI\xc3\x87\xc3\x83O"),
+                   u"JOÃO DA CONCEIÇÃO", "UTF-8"},
+        DecodeCase{"Utf8BeyondWindows1252",
+                   QByteArray("\xc5\x81\xc3\xb3"
+                              "d\xc5\xba \xf0\x9f\x90\x84"),
+                   u"Łódź \U0001F404", "UTF-8"},
+        // "JOÃO" in Windows-1252: the accent is followed by a plain letter.
+        DecodeCase{"Windows1252ThatStartsLikeUtf8", QByteArray("JO\xc3O"), u"JOÃO", "Windows-1252"},
+        // One byte that is not UTF-8 after many that are: the whole file is Windows-1252.
+        DecodeCase{"MostlyUtf8", QByteArray("S\xc3\xa3o\r\nJos\xe9"), u"SÃ£o\r\nJosé",
+                   "Windows-1252"},
+        DecodeCase{"SecondBomIsText",
+                   QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                              "a"),
+                   u"\ufeffa", "UTF-8 com BOM"},
+        DecodeCase{"NulEndsText", QByteArray("ab\0cd", 5), u"ab", "Windows-1252"},
+        // What follows a NUL is not read, so it cannot change how the rest is read either.
+        DecodeCase{"NulEndsUtf8Text", QByteArray("S\xc3\xa3o\0\xe9", 6), u"São", "UTF-8"},
+        DecodeCase{"NulEndsUtf16Text",
+                   QByteArray("\xff\xfe"
+                              "a\0\0\0b\0",
+                              8),
+                   u"a", "UTF-16 LE"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only the values the database cannot hold are reported and changed; each character beyond
+// Windows-1252 becomes one "?", a character outside the BMP included.
+TEST(FitToWindows1252, ReportsAndReplacesOnlyWhatTheDatabaseCannotHold) {
+    LinhaProdutor l;
+    l.id_outrosistema = "PR15";
+    l.cli_razao = QString::fromUtf16(u"\u0141UKASZ SZ\u0150KE");
+    l.cli_fantasia = QString::fromUtf16(u"S\u00CDTIO \u20AC");  // Windows-1252 has both
+    l.cid_nome = QString::fromUtf16(u"S\u00C3O JOS\u00C9");
+    l.arq_linhaleite = QString::fromUtf16(u"Rota \U0001F404 Sul");
+    const QList<UnheldValue> unheld = fitToWindows1252(l);
+    ASSERT_EQ(unheld.size(), 2);
+    EXPECT_EQ(unheld[0].field, "Nome");
+    EXPECT_EQ(unheld[0].original, QString::fromUtf16(u"\u0141UKASZ SZ\u0150KE"));
+    EXPECT_EQ(unheld[0].stored, "?UKASZ SZ?KE");
+    EXPECT_EQ(unheld[1].field, "Linha do Leite");
+    EXPECT_EQ(unheld[1].stored, "Rota ? Sul");
+    EXPECT_EQ(l.cli_razao, "?UKASZ SZ?KE");
+    EXPECT_EQ(l.arq_linhaleite, "Rota ? Sul");
+    EXPECT_EQ(l.cli_fantasia, QString::fromUtf16(u"S\u00CDTIO \u20AC"));
+    EXPECT_EQ(l.cid_nome, QString::fromUtf16(u"S\u00C3O JOS\u00C9"));
+    EXPECT_TRUE(fitToWindows1252(l).isEmpty());
+}
 
 struct LinesCase {
     const char* name;
@@ -338,7 +379,9 @@ TEST(ReadProducerFile, ReadsTheWholeFile) {
         "\xef\xbb\xbf"
         "A;B\r\nS\xc3\xa3o\r\n");
     file.close();
-    EXPECT_EQ(readProducerFile(file.fileName()), L({u"A;B", u"São"}));
+    QString encoding;
+    EXPECT_EQ(readProducerFile(file.fileName(), &encoding), L({u"A;B", u"São"}));
+    EXPECT_EQ(encoding, "UTF-8 com BOM");
 }
 
 TEST(ReadProducerFile, UnreadablePathsThrowNamingTheFile) {

@@ -53,12 +53,14 @@ QString file(std::initializer_list<QString> lines) {
     return text;
 }
 
-enum class Encoding { Windows1252, Utf8Bom, Utf16LeBom, Utf16BeBom };
+enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom };
 
 QByteArray encode(const QString& text, Encoding encoding) {
     switch (encoding) {
         case Encoding::Windows1252:
             return cp1252::encode(text);
+        case Encoding::Utf8:
+            return text.toUtf8();
         case Encoding::Utf8Bom:
             return "\xef\xbb\xbf" + text.toUtf8();
         case Encoding::Utf16LeBom:
@@ -507,24 +509,93 @@ TEST_F(ProducerImportTest, FailedRouteDoesNotBreakLaterRouteInserts) {
     EXPECT_EQ(count("PRODUTORES"), 2);
 }
 
-class ImportEncodingTest : public ProducerImportTest,
-                           public ::testing::WithParamInterface<Encoding> {};
+struct EncodingCase {
+    const char* name;
+    Encoding encoding;
+    // What the status bar says while the run's closing message is shown.
+    const char* shown;
+};
 
-TEST_P(ImportEncodingTest, SameRowsWhateverTheEncoding) {
-    importBytes(encode(
-        file({Line{
-            .name = "João da Conceição", .city = "São José do Inhacorá", .route = "Linha São João"}
-                  .text()}),
-        GetParam()));
-    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});
-    EXPECT_EQ(log().value(2), "Nome da Cidade Errada: SãO JOSé DO INHACORá");
-    EXPECT_EQ(row("SELECT CLI_RAZAO FROM CLI_FOR"), (Row{{"CLI_RAZAO", "JOãO DA CONCEIçãO"}}));
-    EXPECT_EQ(row("SELECT ROT_DESCRICAO FROM ROTAS"), (Row{{"ROT_DESCRICAO", "Linha São João"}}));
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ImportEncodingTest,
-                         ::testing::Values(Encoding::Windows1252, Encoding::Utf8Bom,
-                                           Encoding::Utf16LeBom, Encoding::Utf16BeBom));
+class ImportEncodingTest : public ProducerImportTest,
+                           public ::testing::WithParamInterface<EncodingCase> {};
+
+// The same text gives the same log and the same rows in each encoding the file may come in:
+// a UTF-8 file without a mark is no longer read as Windows-1252 (JOÃƒO, a second route).
+TEST_P(ImportEncodingTest, SameRowsAndLogWhateverTheEncoding) {
+    seed("INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) VALUES (4, _WIN1252 x'" +
+         cp1252::encode("ROTA ÁGUA").toHex() + "', 0);");
+    QString panelAtMessage;
+    h.dialogs().onShow = [&](const DialogRecorder::Record&) {
+        panelAtMessage = h.panel("sStatusBar1", 1);
+    };
+    importBytes(encode(
+        file(
+            {Line{.name = "João da Conceição", .city = "São José do Inhacorá", .route = "ROTA ÁGUA"}
+                 .text(),
+             Line{.code = "PR16",
+                  .name = "Maria Conceição",
+                  .city = "Sao Pedro",
+                  .route = "Linha São João"}
+                 .text()}),
+        GetParam().encoding));
+    EXPECT_EQ(h.dialogs().messages(), QStringList{kDone});
+    EXPECT_EQ(panelAtMessage, QString::fromUtf8(GetParam().shown));
+    EXPECT_EQ(log(), (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO",
+                                  "Cadastro não existe - CPF: 12345678901 Código: 15",
+                                  "Nome da Cidade Errada: SãO JOSé DO INHACORá",
+                                  "Cod Produtor:PR16 - Bloqueado:NAO",
+                                  "Cadastro não existe - CPF: 12345678901 Código: 16",
+                                  "Nome da Cidade Errada: SAO PEDRO"}));
+    EXPECT_EQ(rows("SELECT CLI_CODIGO, CLI_RAZAO FROM CLI_FOR ORDER BY CLI_CODIGO"),
+              (QList<Row>{{{"CLI_CODIGO", "15"}, {"CLI_RAZAO", "JOãO DA CONCEIçãO"}},
+                          {{"CLI_CODIGO", "16"}, {"CLI_RAZAO", "MARIA CONCEIçãO"}}}));
+    EXPECT_EQ(rows("SELECT ROT_CODIGO, ROT_DESCRICAO FROM ROTAS ORDER BY ROT_CODIGO"),
+              (QList<Row>{{{"ROT_CODIGO", "4"}, {"ROT_DESCRICAO", "ROTA ÁGUA"}},
+                          {{"ROT_CODIGO", "5"}, {"ROT_DESCRICAO", "Linha São João"}}}));
+    EXPECT_EQ(rows("SELECT PRO_CLIFOR, PRO_TRANSPORTADOR FROM PRODUTORES ORDER BY PRO_CLIFOR"),
+              (QList<Row>{{{"PRO_CLIFOR", "15"}, {"PRO_TRANSPORTADOR", "4"}},
+                          {{"PRO_CLIFOR", "16"}, {"PRO_TRANSPORTADOR", "5"}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportEncodingTest,
+    ::testing::Values(EncodingCase{"Windows1252", Encoding::Windows1252,
+                                   "Codificação: Windows-1252"},
+                      EncodingCase{"Utf8", Encoding::Utf8, "Codificação: UTF-8"},
+                      EncodingCase{"Utf8Bom", Encoding::Utf8Bom, "Codificação: UTF-8 com BOM"},
+                      EncodingCase{"Utf16LeBom", Encoding::Utf16LeBom, "Codificação: UTF-16 LE"},
+                      EncodingCase{"Utf16BeBom", Encoding::Utf16BeBom, "Codificação: UTF-16 BE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A UTF-8 file can carry what the WIN1252 connection cannot: the value is stored with a "?" for
+// each such character, and the log names the producer's code, the field and both texts. The
+// next import of the same file finds what it stored: nothing differs, no second route.
+TEST_F(ProducerImportTest, CharactersTheDatabaseCannotHoldAreLoggedNeverSilentlyReplaced) {
+    seed(kCity);
+    const QString line =
+        Line{.name = "Łukasz Szőke", .tradeName = "Sítio €", .route = "Rota 🐄"}.text();
+    const QStringList unheld{
+        "Cod Produtor:PR15 - Nome: \"ŁUKASZ SZőKE\" tem caracteres que a base de dados não "
+        "guarda; gravado como \"?UKASZ SZ?KE\"",
+        "Cod Produtor:PR15 - Linha do Leite: \"Rota 🐄\" tem caracteres que a base de dados não "
+        "guarda; gravado como \"Rota ?\""};
+    for (int run = 0; run < 2; ++run) {
+        importBytes(encode(file({line}), Encoding::Utf8));
+    }
+    EXPECT_EQ(h.dialogs().messages(), (QStringList{kDone, kDone}));
+    EXPECT_EQ(log(), (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO"} + unheld +
+                      QStringList{"Cadastro não existe - CPF: 12345678901 Código: 15",
+                                  "Cod Produtor:PR15 - Bloqueado:NAO"} +
+                      unheld));
+    EXPECT_EQ(row("SELECT CLI_RAZAO, CLI_FANTASIA FROM CLI_FOR"),
+              (Row{{"CLI_RAZAO", "?UKASZ SZ?KE"}, {"CLI_FANTASIA", "SíTIO €"}}));
+    EXPECT_EQ(rows("SELECT ROT_DESCRICAO FROM ROTAS"), (QList<Row>{{{"ROT_DESCRICAO", "Rota ?"}}}));
+    EXPECT_EQ(row("SELECT CLI_RAZAO FROM PRODUTORES"), (Row{{"CLI_RAZAO", "?UKASZ SZ?KE"}}));
+}
 
 TEST_F(ProducerImportTest, EmptyFileIsRefusedWithoutTouchingTheDatabase) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\xef\xbb\xbf")}) {

@@ -79,6 +79,19 @@ TEST(Cp1252, eachBmpCharacterEncodesToItsByteOrToAQuestionMark) {
     }
 }
 
+// Whatever holds says is exactly what survives encoding and decoding unchanged.
+TEST(Cp1252, holdsWhatEncodesWithoutLoss) {
+    const QString page = cp1252::decode(allBytes());
+    EXPECT_TRUE(cp1252::holds(page));
+    for (int u = 0; u < 0x10000; ++u) {
+        const QString ch(QChar(static_cast<char16_t>(u)));
+        EXPECT_EQ(cp1252::holds(ch), cp1252::decode(cp1252::encode(ch)) == ch) << u;
+    }
+    EXPECT_TRUE(cp1252::holds(QString::fromUtf16(u"JO\u00C3O DA CONCEI\u00C7\u00C3O \u20AC")));
+    EXPECT_FALSE(cp1252::holds(QString::fromUtf16(u"\u0141UKASZ")));
+    EXPECT_FALSE(cp1252::holds(QString::fromUtf8("ROTA \xF0\x9F\x90\x84")));
+}
+
 TEST(Cp1252, decodeKeepsEmbeddedNulls) {
     const QByteArray bytes("a\0b", 3);
     EXPECT_EQ(cp1252::decode(bytes), QString::fromUtf16(u"a\0b", 3));

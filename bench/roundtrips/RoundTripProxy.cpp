@@ -28,7 +28,7 @@ struct Chunk {
 struct Link {
     int client = -1;
     int server = -1;
-    bool serverSpokeLast = true;
+    bool serverSpokeLast = false;
     std::deque<Chunk> toServer;
     std::deque<Chunk> toClient;
     bool closed = false;
@@ -157,7 +157,7 @@ void RoundTripProxy::run() {
                 link->closed = true;
                 continue;
             }
-            if (fromClient && link->serverSpokeLast) {
+            if (!fromClient && !link->serverSpokeLast) {
                 ++m_roundTrips;
             }
             link->serverSpokeLast = !fromClient;

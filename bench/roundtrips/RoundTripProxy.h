@@ -6,9 +6,10 @@
 #include <thread>
 
 // A TCP relay on 127.0.0.1 between a Firebird client and a server, counting the client's round
-// trips: a round trip begins each time the client sends after the server last spoke on that
-// connection (or sends first), since the client then waits for the answer before it goes on.
-// Each direction can be held back by a fixed delay, as a distant network would.
+// trips: one each time the server answers what the client sent since the server last spoke on
+// that connection. Packets the client sends and does not wait for (a deferred free, the last
+// goodbye) ride along with the next exchange or cost nothing. Each direction can be held back
+// by a fixed delay, as a distant network would.
 class RoundTripProxy {
   public:
     RoundTripProxy(std::string targetHost, std::uint16_t targetPort);

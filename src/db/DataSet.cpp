@@ -306,7 +306,13 @@ void DataSet::open(bool execute) {
         if (!d.statement->prepared() || text != d.preparedText) {
             d.preparedVersion = ~std::uint64_t(0);
             takePrepared(d, *tr, text);
-            describeColumns(*this, d);
+            try {
+                describeColumns(*this, d);
+            } catch (...) {
+                // Not kept for this text: the next Open prepares and checks it again.
+                d.statement->drop();
+                throw;
+            }
             d.preparedText = text;
         }
         d.preparedVersion = d.sql.version();

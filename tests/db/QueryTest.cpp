@@ -3,6 +3,7 @@
 #include "DbFixture.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "db/EditableDataSet.h"
 #include "db/Transaction.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
@@ -246,6 +247,34 @@ TEST_F(QueryTest, TextsTakingTurnsReadTheirOwnColumns) {
         q.Close();
         q.SQL().setText("SELECT NOPE FROM KINDS");
         EXPECT_THROW(q.Open(), Error);
+    }
+}
+
+// A text that prepares but lacks a declared column is never taken for the text before it, nor
+// kept as its own.
+TEST_F(QueryTest, ATextThatFailsItsDeclaredColumnsIsNotKept) {
+    EditableDataSet& r = dm().DTRotas;
+    const struct {
+        const char* text;
+        bool opens;
+    } turns[] = {
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 0", true},
+        {"SELECT ROT_CODIGO FROM ROTAS", false},
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 0", true},
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 1", true},
+        {"SELECT ROT_CODIGO FROM ROTAS", false},
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 1", true},
+        {"SELECT ROT_CODIGO FROM ROTAS", false},
+    };
+    for (const auto& turn : turns) {
+        r.Close();
+        r.SelectSQL().setText(turn.text);
+        if (turn.opens) {
+            r.Open();
+            EXPECT_EQ(r.FieldCount(), 8) << turn.text;
+        } else {
+            EXPECT_THROW(r.Open(), Error) << turn.text;
+        }
     }
 }
 

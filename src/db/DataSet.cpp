@@ -1,5 +1,7 @@
 #include "db/DataSet.h"
 
+#include <algorithm>
+
 #include "db/Connection.h"
 #include "db/DataSetImpl.h"
 #include "db/RowCodec.h"
@@ -196,7 +198,45 @@ bool fetchOne(DataSetImpl& d) {
     return true;
 }
 
+// Makes the statement for `text` current: one prepared for it before, else a new one. The
+// statement it replaces is kept for when its text comes back; the least recently used beyond
+// a few is dropped.
+void takePrepared(DataSetImpl& d, Transaction& tr, const QString& text) {
+    constexpr size_t kSpareStatements = 4;
+    std::unique_ptr<Statement> next;
+    const auto found = std::find_if(d.spare.begin(), d.spare.end(),
+                                    [&](const auto& spare) { return spare.text == text; });
+    if (found != d.spare.end()) {
+        next = std::move(found->statement);
+        d.spare.erase(found);
+    }
+    if (d.statement && d.statement->prepared()) {
+        d.statement->closeCursor();
+        d.spare.push_back({d.preparedText, std::move(d.statement)});
+        if (d.spare.size() > kSpareStatements) {
+            d.spare.front().statement->drop();
+            d.spare.erase(d.spare.begin());
+        }
+    }
+    if (next) {
+        d.statement = std::move(next);
+        return;
+    }
+    if (!d.statement) {
+        d.statement = std::make_unique<Statement>(*d.database);
+    }
+    d.statement->prepare(tr, d.parsedText, text);
+}
+
 }  // namespace
+
+void DataSet::setAtMostOneRow(bool value) {
+    m_impl->atMostOneRow = value;
+}
+
+bool DataSet::AtMostOneRow() const {
+    return m_impl->atMostOneRow;
+}
 
 Param& DataSet::ParamByName(const QString& name) {
     reparse(*m_impl);
@@ -209,6 +249,10 @@ Param& DataSet::ParamByName(const QString& name) {
 }
 
 void DataSet::Open() {
+    open(true);
+}
+
+void DataSet::open(bool execute) {
     DataSetImpl& d = *m_impl;
     if (d.active) {
         return;
@@ -239,11 +283,29 @@ void DataSet::Open() {
         const QString text = d.sql.Text();
         if (!d.statement->prepared() || text != d.preparedText) {
             d.preparedVersion = ~std::uint64_t(0);
-            d.statement->prepare(*tr, d.parsedText, text);
-            describeColumns(*this, d);
+            takePrepared(d, *tr, text);
+            try {
+                describeColumns(*this, d);
+            } catch (...) {
+                // Not kept for this text: the next Open prepares and checks it again.
+                d.statement->drop();
+                throw;
+            }
             d.preparedText = text;
         }
         d.preparedVersion = d.sql.version();
+    }
+    if (!execute) {
+        d.rows.clear();
+        d.passedRows = 0;
+        d.changes.clear();
+        d.allFetched = true;
+        d.offsetsRow = -1;
+        d.active = true;
+        d.state = DataSetState::Browse;
+        d.current = -1;
+        d.eof = true;
+        return;
     }
 
     // Parameters take the prepared parameter's type: dates are read in the dairy's form.
@@ -258,8 +320,13 @@ void DataSet::Open() {
         if (!p.IsNull()) {
             const XSQLVAR& described = s.describedParam(i);
             const FieldType type = fieldTypeOf(described);
-            if (type == FieldType::Date || type == FieldType::Time ||
-                type == FieldType::Timestamp || isTextType(type)) {
+            if (p.comparedOnly() && isTextType(type)) {
+                QByteArray bytes = cp1252::encode(p.AsString());
+                if (bytes.size() <= described.sqllen) {
+                    v = textValue(std::move(bytes), FieldType::VarChar);
+                }
+            } else if (type == FieldType::Date || type == FieldType::Time ||
+                       type == FieldType::Timestamp || isTextType(type)) {
                 v = valueFromText(p.AsString(), type, described.sqlscale);
             } else {
                 v = textValue(cp1252::encode(p.AsString()), FieldType::VarChar);
@@ -267,16 +334,22 @@ void DataSet::Open() {
         }
         bindValue(s, i, v, *tr, storage, numbers);
     }
-    s.execute(*tr);
+    const bool singleton = d.atMostOneRow && s.isSelect();
+    const bool singletonRow = singleton ? s.executeSingleton(*tr) : (s.execute(*tr), false);
 
     d.rows.clear();
     d.passedRows = 0;
     d.changes.clear();
-    d.allFetched = !s.isSelect();
+    d.allFetched = !s.isSelect() || singleton;
     d.offsetsRow = -1;
     d.active = true;
     d.state = DataSetState::Browse;
-    fetchOne(d);
+    if (singletonRow) {
+        rowcodec::encodeFetched(s, d.scratch);
+        d.rows.append(d.scratch.data(), d.scratch.size());
+    } else {
+        fetchOne(d);
+    }
     d.current = d.rows.count() > 0 ? 0 : -1;
     d.eof = d.rows.count() == 0;
 }
@@ -416,6 +489,10 @@ void DataSet::releaseStatements() noexcept {
         m_impl->statement->drop();
         m_impl->statement.reset();
     }
+    for (auto& spare : m_impl->spare) {
+        spare.statement->drop();
+    }
+    m_impl->spare.clear();
     m_impl->preparedVersion = ~std::uint64_t(0);
     m_impl->preparedText.clear();
 }

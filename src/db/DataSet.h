@@ -55,6 +55,12 @@ class DataSet {
     void setUniDirectional(bool value);
     bool UniDirectional() const;
 
+    // The select returns at most one row, as a lookup by key does: Open then brings the row
+    // back in the same exchange with the server as the execution, and a second row is the
+    // server's error. Off by default; kept until changed.
+    void setAtMostOneRow(bool value);
+    bool AtMostOneRow() const;
+
     void First();
     void Next();
     bool Eof() const;
@@ -73,6 +79,9 @@ class DataSet {
     void detachFromDatabase() noexcept;
 
   protected:
+    // Open; without `execute`, the select is only prepared (for its columns) and the dataset
+    // opens on no row.
+    void open(bool execute);
     DataSetImpl& impl() { return *m_impl; }
     const DataSetImpl& impl() const { return *m_impl; }
 

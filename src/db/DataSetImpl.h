@@ -37,6 +37,14 @@ struct DataSetImpl {
 
     // Statement and parameters, re-read whenever the text changes.
     std::unique_ptr<Statement> statement;
+    // Statements prepared for texts given before: a dataset that takes turns between a few
+    // texts (the import's lookups) prepares each of them once.
+    struct SparePrepared {
+        QString text;
+        std::unique_ptr<Statement> statement;
+    };
+    std::vector<SparePrepared> spare;  // least recently used first
+    bool atMostOneRow = false;
     std::uint64_t preparedVersion = ~std::uint64_t(0);
     QString preparedText;
     std::uint64_t parsedVersion = ~std::uint64_t(0);

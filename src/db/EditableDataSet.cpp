@@ -53,6 +53,10 @@ void requireBrowse(const DataSetImpl& d) {
 
 }  // namespace
 
+void EditableDataSet::OpenForInsert() {
+    open(false);
+}
+
 void EditableDataSet::Edit() {
     DataSetImpl& d = impl();
     requireBrowse(d);

@@ -16,6 +16,10 @@ class EditableDataSet : public DataSet {
     SqlText& DeleteSQL() { return m_deleteSql; }
     SqlText& RefreshSQL() { return m_refreshSql; }
 
+    // Opens on no row, without asking the server for the rows of the select (prepared once,
+    // for its columns): for a dataset opened only to insert a new row into.
+    void OpenForInsert();
+
     void Edit();
     void Insert();
     // Required declared fields must hold a value: Error naming the field, row stays in edit.

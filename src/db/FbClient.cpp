@@ -89,6 +89,7 @@ void load() {
     bind(lib, c.dsql_describe, "isc_dsql_describe", missing);
     bind(lib, c.dsql_describe_bind, "isc_dsql_describe_bind", missing);
     bind(lib, c.dsql_execute, "isc_dsql_execute", missing);
+    bind(lib, c.dsql_execute2, "isc_dsql_execute2", missing);
     bind(lib, c.dsql_fetch, "isc_dsql_fetch", missing);
     bind(lib, c.dsql_free_statement, "isc_dsql_free_statement", missing);
     bind(lib, c.dsql_sql_info, "isc_dsql_sql_info", missing);

@@ -126,6 +126,23 @@ void Statement::execute(Transaction& tr) {
                                  m_in->sqld > 0 ? m_in.get() : nullptr);
     checkStatus(status, m_connection, m_shown);
     m_cursorOpen = isSelect();
+    if (!m_cursorOpen) {
+        tr.noteWrite();
+    }
+}
+
+bool Statement::executeSingleton(Transaction& tr) {
+    ISC_STATUS_ARRAY status{};
+    closeCursor();
+    const auto dialect = static_cast<unsigned short>(m_connection.dialect());
+    const ISC_STATUS rc =
+        FbClient::get().dsql_execute2(status, tr.handle(), &m_handle, dialect,
+                                      m_in->sqld > 0 ? m_in.get() : nullptr, m_out.get());
+    if (rc == 100 || (status[0] == 1 && status[1] == isc_stream_eof)) {
+        return false;
+    }
+    checkStatus(status, m_connection, m_shown);
+    return true;
 }
 
 bool Statement::fetch() {

@@ -42,6 +42,10 @@ class Statement {
 
     // Executes with the bound parameters; a select opens its cursor.
     void execute(Transaction& tr);
+    // A select of at most one row: executes it and brings the row back in the same exchange
+    // with the server, leaving no cursor open. False when there is no row. A second row is an
+    // error of the server's.
+    bool executeSingleton(Transaction& tr);
     // Next row into the column buffers; false at the end.
     bool fetch();
     void closeCursor() noexcept;

@@ -86,6 +86,7 @@ void Transaction::CommitRetaining() {
     ISC_STATUS_ARRAY status{};
     FbClient::get().commit_retaining(status, &m_handle);
     checkStatus(status, *m_database);
+    m_written = false;
 }
 
 void Transaction::Commit() {
@@ -94,6 +95,7 @@ void Transaction::Commit() {
     FbClient::get().commit_transaction(status, &m_handle);
     checkStatus(status, *m_database);
     m_handle = 0;
+    m_written = false;
 }
 
 void Transaction::Rollback() {
@@ -104,6 +106,7 @@ void Transaction::Rollback() {
     FbClient::get().rollback_transaction(status, &m_handle);
     checkStatus(status, *m_database);
     m_handle = 0;
+    m_written = false;
 }
 
 void Transaction::endQuietly() noexcept {
@@ -121,4 +124,5 @@ void Transaction::endQuietly() noexcept {
     }
     // Whatever the outcome, the handle is of no further use.
     m_handle = 0;
+    m_written = false;
 }

@@ -36,6 +36,11 @@ class Transaction {
     void setRollbackOnly(bool rollbackOnly);
     bool rollbackOnly() const { return m_rollbackOnly; }
 
+    // Whether a statement that writes has run since the start or the last commit: a commit
+    // without one would only cost a round trip to the server.
+    bool hasUncommittedWrites() const { return m_written; }
+    void noteWrite() { m_written = true; }
+
     unsigned int* handle() { return &m_handle; }
     QByteArray buildTpb() const;
 
@@ -47,4 +52,5 @@ class Transaction {
     QStringList m_params;
     unsigned int m_handle = 0;
     bool m_rollbackOnly = false;
+    bool m_written = false;
 };

@@ -3,20 +3,32 @@
 #include "db/DataModule.h"
 #include "import/ImportContext.h"
 #include "import/ImportView.h"
+#include "import/LineLookup.h"
 #include "import/ProducerFile.h"
 
 namespace {
 
-// Loads the client's row into DTClifor for editing, or opens it empty for a new row.
+// Loads the client's row into DTClifor for editing.
 void openClientRow(EditableDataSet& dt, int codigo) {
     dt.Close();
     dt.SelectSQL().Clear();
-    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = ") +
-                       QString::number(codigo));
+    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = :CLI_CODIGO"));
+    dt.ParamByName(QStringLiteral("CLI_CODIGO")).setAsString(QString::number(codigo));
+    dt.setAtMostOneRow(true);
     dt.Open();
 }
 
-void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, ImportContext& ctx) {
+// Opens DTClifor on no row, for a new one.
+void openEmptyClientRow(EditableDataSet& dt) {
+    dt.Close();
+    dt.SelectSQL().Clear();
+    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = 0"));
+    dt.OpenForInsert();
+}
+
+// cid_codigo: the city code of the line's municipality, empty when it has none.
+void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, const QString& cid_codigo,
+                    ImportContext& ctx) {
     const auto field = [&dt](const char* name) -> Field& {
         return dt.FieldByName(QLatin1String(name));
     };
@@ -37,10 +49,7 @@ void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, ImportContext& 
     field("CLI_ENQUADRAMENTO").setAsInteger(1);
 
     Field& cidade = field("CLI_CIDADE");
-    cidade.setAsString(ctx.ptab(QStringLiteral("CIDADES"), QStringLiteral("CID_CODIGO"),
-                                QStringLiteral("CID_NOME = ") + sqlLiteral(l.cid_nome) +
-                                    QStringLiteral(" AND CID_UF = ") + sqlLiteral(l.cid_uf) +
-                                    QStringLiteral(" ")));
+    cidade.setAsString(cid_codigo);
     if (cidade.IsNull()) {
         ctx.view.appendImportLog(QStringLiteral("Nome da Cidade Errada: ") + l.cid_nome);
     }
@@ -72,25 +81,13 @@ void syncClientOnce(const LinhaProdutor& l, ImportContext& ctx) {
     ImportView& view = ctx.view;
     const QString codigo = QString::number(l.pro_clifor);
 
-    Query& q = db.QConsulta;
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(QStringLiteral("SELECT"));
-    q.SQL().Add(
-        QStringLiteral("CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF,  CLI_CDPRODUTOR, "
-                       "CLI_ENDERECO, CLI_BAIRRO, "));
-    q.SQL().Add(QStringLiteral("CID_NOME, CID_UF, CLI_CEP"));
-    q.SQL().Add(
-        QStringLiteral("FROM CLI_FOR A LEFT OUTER JOIN CIDADES B ON A.CLI_CIDADE = B.CID_CODIGO"));
-    q.SQL().Add(QStringLiteral("WHERE CLI_CODIGO = ") + codigo);
-    q.Open();
-    q.FetchAll();
+    Query& q = lookUpLine(l, ctx);
+    const QString cid_codigo = q.FieldByName(QStringLiteral("CIDADE_DA_LINHA")).AsString();
 
     EditableDataSet& dt = db.DTClifor;
-    const bool existing = q.RecordCount() > 0;
+    const bool existing = !q.FieldByName(QStringLiteral("CLI_CODIGO")).IsNull();
     bool differencesLogged = false;
     if (existing) {
-        q.First();
         const struct {
             const char* column;
             const QString& value;
@@ -122,10 +119,10 @@ void syncClientOnce(const LinhaProdutor& l, ImportContext& ctx) {
     } else {
         view.appendImportLog(QStringLiteral("Cadastro não existe - CPF: ") + l.cli_cpf +
                              QStringLiteral(" Código: ") + codigo);
-        openClientRow(dt, 0);
+        openEmptyClientRow(dt);
         dt.Insert();
     }
-    writeClientRow(dt, l, ctx);
+    writeClientRow(dt, l, cid_codigo, ctx);
 
     ImportCounts& counts = ctx.counts;
     if (!existing) {

@@ -21,7 +21,9 @@ void ImportContext::stampAudit(DataSet& dataSet, const QString& digUsuario) cons
 }
 
 void ImportContext::commitLine() {
-    if (!simulation) {
+    // A line that wrote nothing has nothing to commit (what an earlier failed line sent counts
+    // as written, and goes with the next commit).
+    if (!simulation && db.TROrvalen.hasUncommittedWrites()) {
         db.TROrvalen.CommitRetaining();
     }
 }

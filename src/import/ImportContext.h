@@ -4,6 +4,7 @@
 
 #include "db/DbError.h"
 #include "import/ImportCounts.h"
+#include "import/LineLookup.h"
 
 class ImportView;
 class DataSet;
@@ -19,14 +20,16 @@ struct ImportContext {
     // look up must find what earlier lines wrote.
     bool simulation = false;
     ImportCounts counts{};
+    LineAnswers answers{};  // of the line under way
 
     // PTAB on BaseOrvalen, its failure message shown in the window.
     QString ptab(const QString& tabela, const QString& campo, const QString& condicao);
     // The audit columns of the row being written: DIG_USUARIO (the import's name for that
     // table), DIG_DATAHORA now, DIG_ESTACAO and DIG_ALTERACAO 0.
     void stampAudit(DataSet& dataSet, const QString& digUsuario) const;
-    // The end of an accepted line: the commit-retaining of TROrvalen, which a simulation
-    // leaves out so the line's writes stay in the transaction its end rolls back.
+    // The end of an accepted line: the commit-retaining of TROrvalen when the line (or a failed
+    // one before it) wrote something. A simulation leaves it out so the line's writes stay in
+    // the transaction its end rolls back.
     void commitLine();
 };
 

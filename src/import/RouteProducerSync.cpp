@@ -2,6 +2,7 @@
 
 #include "db/DataModule.h"
 #include "import/ImportContext.h"
+#include "import/LineLookup.h"
 #include "import/ProducerFile.h"
 #include "text/BrFormat.h"
 
@@ -47,21 +48,29 @@ QString lookUpRoute(const QString& arq_linhaleite, ImportContext& ctx) {
 // The route code for the producer, the route created when missing.
 int findOrCreateRoute(const QString& arq_linhaleite, ImportContext& ctx) {
     return retryWhenKeyTaken([&] {
-        QString rot_codigo = lookUpRoute(arq_linhaleite, ctx);
+        QString rot_codigo;
+        QString ultimarota;
+        if (ctx.answers.routeKnown) {
+            // The line's lookup read the highest code before it looked for the route.
+            ctx.answers.routeKnown = false;
+            rot_codigo = ctx.answers.rot_codigo;
+            ultimarota = ctx.answers.ultimarota;
+        } else {
+            rot_codigo = lookUpRoute(arq_linhaleite, ctx);
+            if (!rot_codigo.isEmpty()) {
+                return br::strToInt(rot_codigo);
+            }
+            ultimarota = ctx.ptab(QStringLiteral("ROTAS"), QStringLiteral("MAX(ROT_CODIGO)"), {});
+            // Looked up once more after the highest code is read: another station that created
+            // this route after our first look has either committed it by then, and we find it,
+            // or takes the same new code as we do, and one of the two inserts fails on the key.
+            rot_codigo = lookUpRoute(arq_linhaleite, ctx);
+        }
         if (!rot_codigo.isEmpty()) {
             return br::strToInt(rot_codigo);
         }
-        QString ultimarota =
-            ctx.ptab(QStringLiteral("ROTAS"), QStringLiteral("MAX(ROT_CODIGO)"), {});
         if (ultimarota.isEmpty()) {
             ultimarota = QStringLiteral("0");
-        }
-        // Looked up once more after the highest code is read: another station that created
-        // this route after our first look has either committed it by then, and we find it, or
-        // takes the same new code as we do, and one of the two inserts fails on the key.
-        rot_codigo = lookUpRoute(arq_linhaleite, ctx);
-        if (!rot_codigo.isEmpty()) {
-            return br::strToInt(rot_codigo);
         }
         return createRoute(arq_linhaleite, br::strToInt(ultimarota) + 1, ctx);
     });
@@ -70,9 +79,18 @@ int findOrCreateRoute(const QString& arq_linhaleite, ImportContext& ctx) {
 void openProducerRow(EditableDataSet& dt, int codigo) {
     dt.Close();
     dt.SelectSQL().Clear();
-    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = ") +
-                       QString::number(codigo));
+    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = :PRO_CLIFOR"));
+    dt.ParamByName(QStringLiteral("PRO_CLIFOR")).setAsString(QString::number(codigo));
+    dt.setAtMostOneRow(true);
     dt.Open();
+}
+
+// Opens DTProdutores on no row, for a new one.
+void openEmptyProducerRow(EditableDataSet& dt) {
+    dt.Close();
+    dt.SelectSQL().Clear();
+    dt.SelectSQL().Add(QStringLiteral("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = 0"));
+    dt.OpenForInsert();
 }
 
 void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,
@@ -111,33 +129,24 @@ void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,
 
 void syncProducer(const LinhaProdutor& l, int pro_rota, const QString& pro_ativo,
                   ImportContext& ctx) {
-    DataModule& db = ctx.db;
-    const QString codigo = QString::number(l.pro_clifor);
-    Query& q = db.QConsulta;
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(QStringLiteral("SELECT"));
-    q.SQL().Add(QStringLiteral(
-        "PRO_CDPRODUTOR, CLI_RAZAO, PRO_TRANSPORTADOR, PRO_LATITUDE, PRO_LONGITUDE, PRO_ATIVO"));
-    q.SQL().Add(QStringLiteral("FROM PRODUTORES"));
-    q.SQL().Add(QStringLiteral("WHERE PRO_CLIFOR = ") + codigo);
-    q.Open();
-    q.FetchAll();
+    std::optional<StoredProducer> stored;
+    if (ctx.answers.producerKnown) {
+        ctx.answers.producerKnown = false;
+        stored = ctx.answers.producer;
+    } else {
+        stored = lookUpProducer(l.pro_clifor, ctx);
+    }
 
-    EditableDataSet& dt = db.DTProdutores;
+    EditableDataSet& dt = ctx.db.DTProdutores;
     bool incluir = false;
-    if (q.RecordCount() == 0) {
-        openProducerRow(dt, 0);
+    if (!stored) {
+        openEmptyProducerRow(dt);
         dt.Insert();
         incluir = true;
     } else {
-        q.First();
-        incluir = q.FieldByName(QStringLiteral("PRO_CDPRODUTOR")).AsString() != l.cli_cdprodutor ||
-                  q.FieldByName(QStringLiteral("CLI_RAZAO")).AsString() != l.cli_razao ||
-                  q.FieldByName(QStringLiteral("PRO_TRANSPORTADOR")).AsInteger() != pro_rota ||
-                  q.FieldByName(QStringLiteral("PRO_LATITUDE")).AsFloat() != l.pro_latitude ||
-                  q.FieldByName(QStringLiteral("PRO_LONGITUDE")).AsFloat() != l.pro_longitude ||
-                  q.FieldByName(QStringLiteral("PRO_ATIVO")).AsString() != pro_ativo;
+        incluir = stored->pro_cdprodutor != l.cli_cdprodutor || stored->cli_razao != l.cli_razao ||
+                  stored->pro_transportador != pro_rota || stored->pro_latitude != l.pro_latitude ||
+                  stored->pro_longitude != l.pro_longitude || stored->pro_ativo != pro_ativo;
         if (incluir) {
             openProducerRow(dt, l.pro_clifor);
             dt.Edit();

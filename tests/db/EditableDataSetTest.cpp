@@ -92,6 +92,39 @@ TEST_F(EditableDataSetTest, InsertWritesExplicitNullsEvenWhereTheColumnHasADefau
     EXPECT_EQ(stored("SELECT DIG_DATAHORA FROM CLI_FOR"), "31/01/2024 08:30:15");
 }
 
+// Opened only for a new row: no row is read, not even the one the select would find, and
+// the transaction knows of a write only once the row is sent.
+TEST_F(EditableDataSetTest, OpenForInsertHoldsNoRowAndInsertsAsOpenDoes) {
+    seedAdmin("INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, DIG_ALTERACAO) VALUES (0, 'ZERO', 0);");
+    EditableDataSet& c = dm().DTClifor;
+    c.SelectSQL().setText("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = 0");
+    for (int code : {10, 11}) {
+        c.Close();
+        c.OpenForInsert();
+        EXPECT_TRUE(c.Active());
+        EXPECT_TRUE(c.Eof());
+        EXPECT_EQ(c.RecordCount(), 0);
+        EXPECT_FALSE(dm().TROrvalen.hasUncommittedWrites());
+        c.Insert();
+        c.FieldByName("CLI_CODIGO").setAsInteger(code);
+        c.FieldByName("CLI_RAZAO").setAsString("NOVO");
+        c.FieldByName("DIG_ALTERACAO").setAsInteger(0);
+        c.Post();
+        EXPECT_FALSE(dm().TROrvalen.hasUncommittedWrites());
+        c.ApplyUpdates();
+        EXPECT_TRUE(dm().TROrvalen.hasUncommittedWrites());
+        dm().TROrvalen.CommitRetaining();
+    }
+    EXPECT_EQ(stored("SELECT LIST(X, ' ') FROM (SELECT CLI_CODIGO || CLI_RAZAO AS X FROM CLI_FOR "
+                     "ORDER BY CLI_CODIGO)"),
+              "0ZERO 10NOVO 11NOVO");
+    // The same text opened the usual way finds its row.
+    c.Close();
+    c.Open();
+    EXPECT_EQ(c.FieldByName("CLI_RAZAO").AsString(), "ZERO");
+    EXPECT_FALSE(dm().TROrvalen.hasUncommittedWrites());
+}
+
 TEST_F(EditableDataSetTest, ModifyLeavesBlobsAndUntouchedColumnsAsTheyWere) {
     seedAdmin(
         "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_TELEFONE, CLI_CONCEITOS, CLI_BENS, "

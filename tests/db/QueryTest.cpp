@@ -2,6 +2,8 @@
 
 #include "DbFixture.h"
 #include "db/DataSet.h"
+#include "db/DbError.h"
+#include "db/EditableDataSet.h"
 #include "db/Transaction.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
@@ -180,6 +182,134 @@ TEST_F(QueryTest, OpeningAnOpenQueryBindsNothingAgain) {
     q.Close();
     q.Open();
     EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+}
+
+TEST_F(QueryTest, AtMostOneRowBringsTheRowOrNoneAndRefusesASecond) {
+    Query& q = dm().QConsulta;
+    q.setAtMostOneRow(true);
+    q.SQL().Add("SELECT ID, V FROM KINDS WHERE ID = :ID");
+    q.ParamByName("ID").setAsString("1");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("V").AsString(), QString::fromUtf8("João"));
+    q.FetchAll();
+    EXPECT_EQ(q.RecordCount(), 1);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 1);
+
+    q.Close();
+    q.ParamByName("ID").setAsString("99");
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RecordCount(), 0);
+    EXPECT_EQ(q.FieldByName("V").AsString(), "");
+
+    // A select that does return more rows is an error, not its first row.
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT ID FROM KINDS");
+    EXPECT_THROW(q.Open(), DbError);
+    EXPECT_FALSE(q.Active());
+    q.setAtMostOneRow(false);
+    q.Open();
+    q.FetchAll();
+    EXPECT_EQ(q.RecordCount(), 5);
+}
+
+// The import's lookups take turns on one query: each text keeps its own prepared statement,
+// columns and parameters, also when more texts than are kept prepared come and go.
+TEST_F(QueryTest, TextsTakingTurnsReadTheirOwnColumns) {
+    Query& q = dm().QConsulta;
+    const struct {
+        const char* text;
+        const char* column;
+        const char* expected;
+    } texts[] = {
+        {"SELECT I FROM KINDS WHERE ID = :ID", "I", "-42"},
+        {"SELECT C, V FROM KINDS WHERE ID = :ID", "C", "ab "},
+        {"SELECT ID AS UM FROM KINDS WHERE ID = 1 AND ID <= :ID", "UM", "1"},
+        {"SELECT N2 FROM KINDS WHERE ID = :ID", "N2", "1500,5"},
+        {"SELECT S FROM KINDS WHERE ID = :ID", "S", "7"},
+        {"SELECT DT FROM KINDS WHERE ID = :ID", "DT", "05/03/2016"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& t : texts) {
+            q.Close();
+            q.SQL().Clear();
+            q.SQL().Add(t.text);
+            q.ParamByName("ID").setAsString("1");
+            q.Open();
+            EXPECT_EQ(q.FieldCount(), QString(t.text).contains("C, V") ? 2 : 1) << t.text;
+            EXPECT_EQ(q.FieldByName(t.column).AsString(), t.expected) << t.text;
+        }
+        // A text that cannot be prepared leaves the others as they were.
+        q.Close();
+        q.SQL().setText("SELECT NOPE FROM KINDS");
+        EXPECT_THROW(q.Open(), Error);
+    }
+}
+
+// A text that prepares but lacks a declared column is never taken for the text before it, nor
+// kept as its own.
+TEST_F(QueryTest, ATextThatFailsItsDeclaredColumnsIsNotKept) {
+    EditableDataSet& r = dm().DTRotas;
+    const struct {
+        const char* text;
+        bool opens;
+    } turns[] = {
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 0", true},
+        {"SELECT ROT_CODIGO FROM ROTAS", false},
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 0", true},
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 1", true},
+        {"SELECT ROT_CODIGO FROM ROTAS", false},
+        {"SELECT * FROM ROTAS WHERE ROT_CODIGO = 1", true},
+        {"SELECT ROT_CODIGO FROM ROTAS", false},
+    };
+    for (const auto& turn : turns) {
+        r.Close();
+        r.SelectSQL().setText(turn.text);
+        if (turn.opens) {
+            r.Open();
+            EXPECT_EQ(r.FieldCount(), 8) << turn.text;
+        } else {
+            EXPECT_THROW(r.Open(), Error) << turn.text;
+        }
+    }
+}
+
+TEST_F(QueryTest, ComparedStringsGoAsWrittenAndTooLongOnesMatchNothing) {
+    Query& q = dm().QConsulta;
+    q.SQL().setText(
+        "SELECT COUNT(*) FROM RDB$DATABASE WHERE CAST('' AS VARCHAR(5)) = :V OR "
+        "CAST('ABCDE' AS VARCHAR(5)) = :W");
+    const struct {
+        const char* v;
+        const char* w;
+        bool compared;
+        const char* count;
+    } cases[] = {
+        {"", "x", true, "1"},        // empty text is compared, not NULL
+        {"", "x", false, "0"},       // as a plain string it is NULL
+        {"x", "ABCDE", true, "1"},   // fits the column exactly
+        {"x", "ABCDEF", true, "0"},  // longer than the column: no match, no error
+    };
+    for (const auto& c : cases) {
+        q.Close();
+        if (c.compared) {
+            q.ParamByName("V").setAsComparedString(c.v);
+            q.ParamByName("W").setAsComparedString(c.w);
+        } else {
+            q.ParamByName("V").setAsString(c.v);
+            q.ParamByName("W").setAsString(c.w);
+        }
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), c.count) << c.v << " / " << c.w;
+    }
+    // The same text as a plain string is too long for the parameter's type.
+    q.Close();
+    q.ParamByName("W").setAsString("ABCDEF");
+    EXPECT_THROW(q.Open(), DbError);
 }
 
 TEST_F(QueryTest, CommitRetainingLeavesAnOpenQueryOnItsRow) {

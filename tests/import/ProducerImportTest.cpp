@@ -490,6 +490,20 @@ TEST_F(ProducerImportTest, ApostrophesInCityAndRouteNamesAreComparedAsWritten) {
                           {{"PRO_TRANSPORTADOR", "5"}}}));
 }
 
+// The municipality is only compared with CIDADES: one longer than the column is a city that
+// is not there, as for any other name, and the client is written without one.
+TEST_F(ProducerImportTest, CityNameLongerThanItsColumnIsAWrongCityNotAFailure) {
+    seed(kCity);
+    const QString longCity(51, u'C');
+    import(file({Line{.code = "PR1", .city = longCity}.text(), Line{.code = "PR2"}.text()}));
+    EXPECT_EQ(h.dialogs().boxes(),
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message, kDone}}));
+    EXPECT_TRUE(log().contains("Nome da Cidade Errada: " + longCity));
+    EXPECT_EQ(rows("SELECT CLI_CODIGO, CLI_CIDADE FROM CLI_FOR ORDER BY CLI_CODIGO"),
+              (QList<Row>{{{"CLI_CODIGO", "1"}, {"CLI_CIDADE", kNull}},
+                          {{"CLI_CODIGO", "2"}, {"CLI_CIDADE", "1"}}}));
+}
+
 TEST_F(ProducerImportTest, FailedRouteDoesNotBreakLaterRouteInserts) {
     seed(kCity);
     import(file({Line{.code = "PR1", .route = QString(51, u'R')}.text()}));

@@ -1,7 +1,5 @@
 #include "import/ProducerImport.h"
 
-#include <optional>
-
 #include "db/DataModule.h"
 #include "import/ClientSync.h"
 #include "import/ImportContext.h"
@@ -18,18 +16,29 @@ namespace {
 // even when it was lost: the server then rolls back on its own.
 class SimulationScope {
   public:
-    explicit SimulationScope(DataModule& db) : m_db(db) { db.TROrvalen.setRollbackOnly(true); }
-    ~SimulationScope() {
-        m_db.BaseOrvalen.Close();
-        if (!m_db.TROrvalen.Active()) {
-            m_db.TROrvalen.setRollbackOnly(false);
+    // Does nothing when the run writes for real.
+    SimulationScope(DataModule& db, bool simulation) : m_db(simulation ? &db : nullptr) {
+        if (m_db) {
+            m_db->TROrvalen.setRollbackOnly(true);
         }
     }
+    ~SimulationScope() { end(); }
     SimulationScope(const SimulationScope&) = delete;
     SimulationScope& operator=(const SimulationScope&) = delete;
 
+    void end() noexcept {
+        if (!m_db) {
+            return;
+        }
+        m_db->BaseOrvalen.Close();
+        if (!m_db->TROrvalen.Active()) {
+            m_db->TROrvalen.setRollbackOnly(false);
+        }
+        m_db = nullptr;
+    }
+
   private:
-    DataModule& m_db;
+    DataModule* m_db;
 };
 
 // One line of the file: skipped by the first rule it fails, otherwise written and committed.
@@ -79,10 +88,7 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
 
 void runProducerImport(ImportView& view, DataModule& db, ImportMode mode) {
     const bool simulation = mode == ImportMode::Simulation;
-    std::optional<SimulationScope> simulationScope;
-    if (simulation) {
-        simulationScope.emplace(db);
-    }
+    SimulationScope simulationScope(db, simulation);
     if (!view.adminDatabaseLocation().isEmpty() && !db.BaseOrvalen.reopenIfLost()) {
         return;
     }
@@ -116,7 +122,7 @@ void runProducerImport(ImportView& view, DataModule& db, ImportMode mode) {
     }
 
     // Rolled back before anything says the run is over.
-    simulationScope.reset();
+    simulationScope.end();
     view.showImportSummary(ctx.counts);
     if (arquivovalido) {
         view.showMessage(kArquivoProcessado);

@@ -183,8 +183,22 @@ TEST_F(StationLogin, WithTheFileTheWindowAndBothCommandsConnectExportAndImport) 
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["CLI_RAZAO"], "JOSE DA SILVA");
 
+    // verificar names where each login comes from and who the server took it for.
+    const Outcome checked = run({"verificar", "--config", h.configPath()});
+    EXPECT_EQ(checked.status, 0) << shown(checked);
+    for (const QString label : {"Base de Dados Coleta", "Base de Dados Orvalen"}) {
+        EXPECT_TRUE(checked.out.contains("ok    " + label + ": login do arquivo ") &&
+                    checked.out.contains(", usuário " + kUser + "\n"))
+            << shown(checked);
+        EXPECT_TRUE(checked.out.contains("ok    " + label + ": servidor Firebird ") &&
+                    checked.out.contains(", conectado como " + kUser + "\n"))
+            << shown(checked);
+    }
+
     expectNoPasswordIn(shownByWindow, "the window");
-    expectNoPasswordIn({exported.out, exported.err, imported.out, imported.err}, "the commands");
+    expectNoPasswordIn(
+        {exported.out, exported.err, imported.out, imported.err, checked.out, checked.err},
+        "the commands");
 }
 
 // The collection database connects and the administrative one's login is refused: the import's
@@ -268,6 +282,7 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
     QStringList messages;
     QStringList errors;
     QStringList pieces;
+    QStringList checkPieces;  // what verificar says, a reason kept on its item's line
     QStringList prefix;
     std::optional<FilePermissionsHonoured> honoured;
     switch (c.login) {
@@ -286,6 +301,7 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
                             refusal;
             pieces << "Sem conexão com a base de dados. A mensagem de erro é: " +
                           QString(refusal).replace("\r\n", "\n");
+            checkPieces << QString(refusal).replace("\r\n", " / ");
             break;
         }
         case LoginCase::ReadableByOthers: {
@@ -296,6 +312,7 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
                                  loginFile + "\"";
             errors << text << text;
             pieces << text;
+            checkPieces << text;
             break;
         }
         case LoginCase::Unreadable:
@@ -303,6 +320,7 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
             pieces << "O arquivo de acesso " + loginFile + " existe, mas "
                    << "não pode lê-lo: "
                    << "O acesso embutido não é usado no lugar dele.";
+            checkPieces = pieces;
             prefix = FilePermissionsHonoured::forChild();
             honoured.emplace();
             break;
@@ -338,6 +356,12 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
                                   "--ate", "06/03/2024", "--pasta", folder},
                                  prefix);
     const Outcome imported = run({"importar", producers, "--config", h.configPath()}, prefix);
+    const Outcome checked = run({"verificar", "--config", h.configPath()}, prefix);
+    EXPECT_EQ(checked.status, 1) << shown(checked);
+    for (const QString& piece : checkPieces) {
+        EXPECT_TRUE(checked.out.contains(piece))
+            << shown(checked) << "\n  lacks: " << scrubbed(piece);
+    }
     for (const Outcome* o : {&exported, &imported}) {
         EXPECT_EQ(o->status, 1) << shown(*o);
         EXPECT_EQ(o->out, "") << shown(*o);
@@ -349,7 +373,9 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
     EXPECT_EQ(clients(), clientsBefore);
 
     expectNoPasswordIn(shownByWindow, "the window");
-    expectNoPasswordIn({exported.out, exported.err, imported.out, imported.err}, "the commands");
+    expectNoPasswordIn(
+        {exported.out, exported.err, imported.out, imported.err, checked.out, checked.err},
+        "the commands");
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, StationLoginRefused,

@@ -68,11 +68,12 @@ TEST(WindowOnWindows, GravarConfiguracaoWritesTheFileWhole) {
                   {Kind::Message, withoutClientLibrary("Sem conexão com a base de dados.")},
                   {Kind::Message, withoutClientLibrary("Sem conexão com a base de dados Orvalen.")},
               }));
+    // A new configuration is UTF-8 here too, so the accented location opens again as typed.
     EXPECT_EQ(readFile(h.configPath()),
               QByteArray("[BaseDados]\r\n"
                          "endereco=C:\\dados\\coleta.fdb\r\n"
                          "[BaseDadosOrvalen]\r\n"
-                         "endereco=servidor:C:\\dados\\S\xE3o Jos\xE9.fdb\r\n"));
+                         "endereco=servidor:C:\\dados\\S\xC3\xA3o Jos\xC3\xA9.fdb\r\n"));
     EXPECT_EQ(QDir(h.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("configuração.ini")});
 }

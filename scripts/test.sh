@@ -13,7 +13,10 @@ scripts/install-deps.sh
 source scripts/fbserver-env.sh
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# The sanitizers' own record of dynamic TLS goes wrong for the plugins the Firebird client loads
+# with dlopen (the leak check's tracer then dies on an address such as 0x320 at exit, after a
+# refused login); without the interception those blocks are scanned as the heap they live in.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

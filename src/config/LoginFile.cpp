@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "config/IniFile.h"
+#include "db/BuiltInLogin.h"
 #include "text/Error.h"
 #include "text/Retried.h"
 
@@ -19,11 +20,6 @@
 #endif
 
 namespace {
-
-// The login that stations have always used: servers set up for them keep working as long as no
-// login file says otherwise.
-const QString kBuiltInUser = QStringLiteral("TAMOR");
-const QString kBuiltInPassword = QStringLiteral("##384790");
 
 // The command in quotes, so that the full stop the error box adds after a message cannot be
 // taken for part of it.
@@ -212,7 +208,8 @@ QString loginFilePath(const QString& configPath) {
 }
 
 DatabaseLogin databaseLogin(const QString& configPath, const QString& section) {
-    const DatabaseLogin builtIn{kBuiltInUser, kBuiltInPassword, QString()};
+    const DatabaseLogin builtIn{QString::fromLatin1(builtInLogin::kUser),
+                                QString::fromLatin1(builtInLogin::kPassword), QString()};
     const QString path = loginFilePath(configPath);
     QByteArray bytes;
     if (!readSecretFile(path, bytes)) {

@@ -1,5 +1,6 @@
 #include "db/DataModule.h"
 
+#include "db/BuiltInLogin.h"
 #include "db/TableLayouts.h"
 
 namespace {
@@ -94,8 +95,11 @@ void bind(DataSet& dataSet, Connection& connection, Transaction& transaction) {
 }  // namespace
 
 DataModule::DataModule()
-    : BaseDadosColeta("BaseDadosColeta", {"user_name=TAMOR", "password=##384790"}),
-      BaseOrvalen("BaseOrvalen", {"user_name=TAMOR", "password=##384790", "lc_ctype=WIN1252"}),
+    : BaseDadosColeta("BaseDadosColeta", {QStringLiteral("user_name=") + builtInLogin::kUser,
+                                          QStringLiteral("password=") + builtInLogin::kPassword}),
+      BaseOrvalen("BaseOrvalen",
+                  {QStringLiteral("user_name=") + builtInLogin::kUser,
+                   QStringLiteral("password=") + builtInLogin::kPassword, "lc_ctype=WIN1252"}),
       TR("TR", &BaseDadosColeta, kTransactionParams),
       TROrvalen("TROrvalen", &BaseOrvalen, kTransactionParams),
       QConsulta("QConsulta"),

@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "cli/StopSignals.h"
 #else
 #include <unistd.h>
 #endif
@@ -41,7 +43,7 @@ void removeFileAndEnd(int signal) {
 
 #ifdef _WIN32
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    removeFileAndEnd(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    removeFileAndEnd(StopSignals::signalOfConsoleEvent(event));
     return TRUE;
 }
 #endif

@@ -21,6 +21,11 @@ class StopSignals : public QObject {
     // so call it first thing in main, before anything starts a thread.
     static void block();
 
+#ifdef _WIN32
+    // The signal a console event (CTRL_C_EVENT...) stands for, the same for every handler.
+    static int signalOfConsoleEvent(unsigned long event);
+#endif
+
     // Reports each blocked signal that arrives as stopRequested. block() must have run.
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;

@@ -24,9 +24,7 @@ void deliver(StopSignals* receiver, int signal) {
 }
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    const int signal = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterrupt
-                       : event == CTRL_CLOSE_EVENT                        ? kHangUp
-                                                                          : kTerminate;
+    const int signal = StopSignals::signalOfConsoleEvent(event);
     {
         const std::lock_guard lock(g_lock);
         if (g_receiver) {
@@ -46,6 +44,12 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 
 }  // namespace
+
+int StopSignals::signalOfConsoleEvent(unsigned long event) {
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterrupt
+           : event == CTRL_CLOSE_EVENT                        ? kHangUp
+                                                              : kTerminate;
+}
 
 void StopSignals::block() {
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);

@@ -228,6 +228,20 @@ void takePrepared(DataSetImpl& d, Transaction& tr, const QString& text) {
     d.statement->prepare(tr, d.parsedText, text);
 }
 
+// An opened dataset before its first row: empty, browsing, with nothing more to fetch when
+// allFetched says so.
+void startBrowsing(DataSetImpl& d, bool allFetched) {
+    d.rows.clear();
+    d.passedRows = 0;
+    d.changes.clear();
+    d.allFetched = allFetched;
+    d.offsetsRow = -1;
+    d.active = true;
+    d.state = DataSetState::Browse;
+    d.current = -1;
+    d.eof = true;
+}
+
 }  // namespace
 
 void DataSet::setAtMostOneRow(bool value) {
@@ -296,15 +310,7 @@ void DataSet::open(bool execute) {
         d.preparedVersion = d.sql.version();
     }
     if (!execute) {
-        d.rows.clear();
-        d.passedRows = 0;
-        d.changes.clear();
-        d.allFetched = true;
-        d.offsetsRow = -1;
-        d.active = true;
-        d.state = DataSetState::Browse;
-        d.current = -1;
-        d.eof = true;
+        startBrowsing(d, true);
         return;
     }
 
@@ -337,13 +343,7 @@ void DataSet::open(bool execute) {
     const bool singleton = d.atMostOneRow && s.isSelect();
     const bool singletonRow = singleton ? s.executeSingleton(*tr) : (s.execute(*tr), false);
 
-    d.rows.clear();
-    d.passedRows = 0;
-    d.changes.clear();
-    d.allFetched = !s.isSelect() || singleton;
-    d.offsetsRow = -1;
-    d.active = true;
-    d.state = DataSetState::Browse;
+    startBrowsing(d, !s.isSelect() || singleton);
     if (singletonRow) {
         rowcodec::encodeFetched(s, d.scratch);
         d.rows.append(d.scratch.data(), d.scratch.size());

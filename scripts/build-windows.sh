@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the program for 64-bit Windows with Debian's MinGW-w64 compiler and a Qt built for
 # it, and puts the folder that runs as it stands into dist/integracao-coletas-<version>-win64.zip:
-# the program, the Qt DLLs and plugins it loads, the compiler's runtime and a LEIA-ME.txt. The
+# the program, the Qt DLLs and plugins it loads, the compiler's runtime, the Firebird client
+# (fbclient.dll, with its licences in fbclient-doc/) and a LEIA-ME.txt. The
 # tests that need no database are built too (build-windows/build/tests); scripts/wine-checks.sh
 # runs them under Wine.
 #
 # Qt for MinGW comes from qt6-mingw64-6.4.2.tar.xz, looked for in ../shared/toolchains beside
-# the repository unless INTEGRACAO_QT_MINGW_ARCHIVE names the archive. Everything is built and
-# unpacked under build-windows/.
+# the repository unless INTEGRACAO_QT_MINGW_ARCHIVE names the archive; the client from
+# fbclient-mingw64-3.0.11.tar.xz beside it, unless INTEGRACAO_FBCLIENT_MINGW_ARCHIVE names it.
+# Everything is built and unpacked under build-windows/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -35,6 +37,23 @@ if [ ! -f "$work/qt.stamp" ] || [ "$(cat "$work/qt.stamp")" != "$stamp" ]; then
 fi
 mingw_toolchain=$qt/mingw-w64-x86_64.cmake
 
+# The Firebird client for Windows the program is tested with, and its licences.
+fbclient_archive=${INTEGRACAO_FBCLIENT_MINGW_ARCHIVE:-$repo/../shared/toolchains/fbclient-mingw64-3.0.11.tar.xz}
+if [ ! -f "$fbclient_archive" ]; then
+    echo "build-windows.sh: the Firebird client for MinGW not found at $fbclient_archive" >&2
+    echo "(set INTEGRACAO_FBCLIENT_MINGW_ARCHIVE to the archive's path)" >&2
+    exit 1
+fi
+fbclient=$work/fbclient
+stamp="$(stat -c '%s %Y' "$fbclient_archive") $fbclient_archive"
+if [ ! -f "$work/fbclient.stamp" ] || [ "$(cat "$work/fbclient.stamp")" != "$stamp" ]; then
+    echo "== unpacking $(basename "$fbclient_archive")"
+    rm -rf "$fbclient"
+    mkdir -p "$fbclient"
+    tar -C "$fbclient" -xJf "$fbclient_archive"
+    printf '%s\n' "$stamp" >"$work/fbclient.stamp"
+fi
+
 # GoogleTest from Debian's source, with the same compiler.
 gtest=$work/googletest
 if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -60,6 +79,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DFIREBIRD_INCLUDE_DIR="$work/firebird-include" \
     -DINTEGRACAO_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
+# The test programs find the client beside themselves, as the program does in its folder.
+cp "$fbclient/fbclient.dll" "$build/"
 
 # The folder the zip holds.
 version=$(sed -n 's/^project(integracao_coletas VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -78,6 +99,9 @@ cp "$gcc_runtime/libstdc++-6.dll" "$gcc_runtime/libgcc_s_seh-1.dll" \
     /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
 # Debian ships the runtime with its symbols; the folder needs none of them.
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/integracao-coletas.*
+# Copied after the strip: the client is shipped byte for byte as it was built and tested.
+cp "$fbclient/fbclient.dll" "$stage/"
+cp -r "$fbclient/fbclient-doc" "$stage/"
 # Windows' own editor shows CR LF line breaks.
 sed 's/$/\r/' share/windows/LEIA-ME.txt >"$stage/LEIA-ME.txt"
 

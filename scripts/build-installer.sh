@@ -80,6 +80,7 @@ list=$work/installer/arquivos.wxs
 
 mkdir -p "$(dirname "$output")"
 rm -f "$output"
-wixl --arch x64 -D Version="$version" -D SourceDir="$folder" -D Win64=yes \
+# wixl takes the source folder relative to where it runs.
+wixl --arch x64 -D Version="$version" -D SourceDir="$(realpath --relative-to=. "$folder")" -D Win64=yes \
     -o "$output" share/windows/integracao-coletas.wxs "$list"
 echo "$output"

@@ -42,6 +42,7 @@ unset DISPLAY WAYLAND_DISPLAY
 # Wine's console output in UTF-8, as the Linux side reads it.
 export LANG=C.UTF-8
 
+# Under pipefail, grep -q ending a pipe early fails its writer: pipes end in grep >/dev/null.
 failures=0
 check() {
     local what=$1
@@ -105,7 +106,7 @@ one_entry_of() {
     }
     [ "$(entry_value "$key" DisplayVersion)" = "$expected" ] &&
         [ "$(exported_value "$key" Publisher)" = '"Integração das Coletas"' ] &&
-        entry_value "$key" UninstallString | grep -qE '^MsiExec.exe /X\{[0-9A-F-]{36}\}$'
+        entry_value "$key" UninstallString | grep -E '^MsiExec.exe /X\{[0-9A-F-]{36}\}$' >/dev/null
 }
 
 echo "== silent install of $older"
@@ -127,8 +128,8 @@ check "msiexec /i $(basename "$msi") /qn exits 0" msiexec /i "$(winpath "$msi")"
 check "rezeziruvi.ini and acesso.ini byte for byte as before" station_files_kept
 check "one entry in the installed programs, version $version, publisher, uninstall" one_entry_of "$version"
 same_files() {
-    # Every file of the installer's folder, byte for byte; beside them only the station's two.
-    diff -r "$folder" "$installed" | grep -vE "^Only in $installed: (rezeziruvi|acesso)\.ini$" && return 1
+    # Every file of the installer's folder, byte for byte; beside them only the station's own.
+    diff -r "$folder" "$installed" | grep -vE "^Only in $installed: (rezeziruvi\.ini|acesso\.ini|log)$" && return 1
     return 0
 }
 check "C:\\IntegracaoColetas holds the programs, Qt, the runtime, fbclient.dll, the manual, the examples" same_files
@@ -141,7 +142,7 @@ shortcut_to_program() {
     lnk=$(shortcut)
     [ -n "$lnk" ] || return 1
     # A shell link keeps its target's path in UTF-16 and in the ANSI code page.
-    { strings -a "$lnk"; strings -a -el "$lnk"; } | grep -qi 'IntegracaoColetas\\integracao-coletas.exe'
+    { strings -a "$lnk"; strings -a -el "$lnk"; } | grep -i 'IntegracaoColetas\\integracao-coletas.exe' >/dev/null
 }
 check "Start menu: \"Integração das Coletas\" opens integracao-coletas.exe" shortcut_to_program
 utf16() {
@@ -173,6 +174,7 @@ verifies() {
         grep -qxF 'ok    Configuração: C:\IntegracaoColetas\rezeziruvi.ini' "$scratch/verificar.txt" &&
         grep -qxF 'ok    Base de Dados Coleta: login do arquivo C:\IntegracaoColetas\acesso.ini, usuário COLETOR' "$scratch/verificar.txt" &&
         grep -q '^FALHA Base de Dados Coleta: não abre: ' "$scratch/verificar.txt" &&
+        grep -qxF 'FALHA Pasta de exportação: C:\Coleções não existe' "$scratch/verificar.txt" &&
         tail -n 1 "$scratch/verificar.txt" | grep -q '^Resumo: .* a estação não está pronta\.$' &&
         ! grep -q 'segredo-da-estacao' "$scratch/verificar.txt"
 }
@@ -187,30 +189,49 @@ manual() {
 }
 check "MANUAL.txt: the manual page as text, CR LF" manual
 task_example() {
-    # Wine's Task Scheduler reads the XML as Windows does; the task is removed again.
+    # Wine's Task Scheduler reads the XML as Windows does; the task is removed again. Its
+    # service starts on demand, once the new prefix's service manager lets it.
+    for _ in $(seq 30); do
+        "$wine" sc query schedule 2>/dev/null | grep RUNNING >/dev/null && break
+        "$wine" net start schedule >/dev/null 2>&1 || sleep 1
+    done
     "$wine" schtasks /create /tn verificacao /xml 'C:\IntegracaoColetas\exemplos\exportar-dia-anterior.xml' >/dev/null 2>&1 &&
         "$wine" schtasks /delete /tn verificacao /f >/dev/null 2>&1
 }
 check "exemplos\\exportar-dia-anterior.xml registers with schtasks /create /xml" task_example
 
+task_script_logs() {
+    # Wine has no PowerShell to give the day before: the run must say so in the log and fail.
+    local status=0
+    "$wine" cmd /c 'C:\IntegracaoColetas\exemplos\exportar-dia-anterior.cmd' >/dev/null 2>&1 || status=$?
+    tr -d '\r' <"$installed/log/exportar.log" >"$scratch/exportar.log"
+    cat "$scratch/exportar.log"
+    [ "$status" -eq 1 ] &&
+        grep -q '^==== .* a data de ontem nao foi calculada: o PowerShell nao respondeu$' "$scratch/exportar.log" &&
+        [ "$(tail -n 1 "$scratch/exportar.log")" = "==== codigo de saida 1" ]
+}
+check "exemplos\\exportar-dia-anterior.cmd keeps its run and status in log\\exportar.log" task_script_logs
+
 echo "== $older over $version"
 refused() {
     ! msiexec /i "$(winpath "$older_msi")" /qn &&
         one_entry_of "$version" && same_files && station_files_kept &&
-        msiinfo export "$older_msi" LaunchCondition | iconv -f CP1252 -t UTF-8 |
-        grep -q 'Uma versão mais nova de Integração das Coletas já está instalada'
+        msiinfo export "$older_msi" LaunchCondition | grep 'Uma versão mais nova de Integração das Coletas já está instalada' >/dev/null
 }
 check "refused with its message; $version stays as it was" refused
 
 echo "== uninstall"
 check "msiexec /x /qn exits 0" msiexec /x "$(winpath "$msi")" /qn
 only_station_files() {
-    [ "$(cd "$installed" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')" = "./acesso.ini ./rezeziruvi.ini " ]
+    [ "$(cd "$installed" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')" = \
+        "./acesso.ini ./log ./log/exportar.log ./rezeziruvi.ini " ]
 }
-check "the programs are gone; C:\\IntegracaoColetas keeps only the two files" only_station_files
+check "the programs are gone; C:\\IntegracaoColetas keeps only the two files and the log" only_station_files
 check "rezeziruvi.ini and acesso.ini byte for byte as before" station_files_kept
-check "no Start-menu shortcut, no entry in the installed programs" \
-    eval '[ -z "$(shortcut)" ] && [ -z "$(product_entries)" ]'
+no_shortcut_no_entry() {
+    [ -z "$(shortcut)" ] && [ -z "$(product_entries)" ]
+}
+check "no Start-menu shortcut, no entry in the installed programs" no_shortcut_no_entry
 
 if [ "$failures" -gt 0 ]; then
     echo "wine-installer-checks.sh: $failures check(s) failed" >&2

@@ -9,8 +9,8 @@
 #     scripts/wine-installer-checks.sh
 #
 # It needs dist/integracao-coletas-<version>-win64.msi (scripts/build-windows.sh), and builds the
-# lower version itself. Wine runs in a prefix of this run's own, stopped by its wineserver and
-# removed when the script ends.
+# lower version itself. Wine runs in a prefix of this run's own, without a display; the script
+# waits for its wineserver to end and removes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -27,8 +27,8 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 scratch=$(mktemp -d)
 cleanup() {
-    # Only this run's prefix: its wineserver ends every program still running in it.
-    [ ! -d "${WINEPREFIX:-/nonexistent}" ] || "$wineserver" -k 2>/dev/null || true
+    # Waits for this prefix's wineserver, which ends a few seconds after its last program.
+    [ ! -d "${WINEPREFIX:-/nonexistent}" ] || "$wineserver" -w 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -166,7 +166,9 @@ answers_version() {
 check "the installed integracao-coletas.com --version" answers_version
 verifies() {
     local status=0
-    (cd "$installed" && "$wine" integracao-coletas.com verificar) >"$scratch/verificar" 2>&1 || status=$?
+    # A connection that never answers must not hold CI: it is stopped by its process id.
+    (cd "$installed" && exec timeout 300 "$wine" integracao-coletas.com verificar) >"$scratch/verificar" 2>&1 ||
+        status=$?
     tr -d '\r' <"$scratch/verificar" >"$scratch/verificar.txt"
     cat "$scratch/verificar.txt"
     # Nothing listens on port 1: the check runs to its end and reports the failed connection.

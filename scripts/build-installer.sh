@@ -64,7 +64,7 @@ cp share/windows/integracao-coletas.ico "$folder/"
         -e "s|@CMAKE_INSTALL_FULL_DATADIR@|/usr/share|g" \
         -e "s|@INTEGRACAO_RELEASE_DATE@|$release_date|g" \
         -e "s|@PROJECT_VERSION@|$project_version|g" docs/man/integracao-coletas.1.in |
-        groff -k -man -Tutf8 -P-cbou -rLL=78n 2>/dev/null
+        groff -k -man -Tutf8 -P-cbou -rLL=78n
 } | sed 's/$/\r/' >"$folder/MANUAL.txt"
 
 sed 's/$/\r/' share/windows/exportar-dia-anterior.cmd >"$folder/exemplos/exportar-dia-anterior.cmd"

@@ -126,7 +126,7 @@ station_files_kept() {
 echo "== silent upgrade to $version"
 check "msiexec /i $(basename "$msi") /qn exits 0" msiexec /i "$(winpath "$msi")" /qn
 check "rezeziruvi.ini and acesso.ini byte for byte as before" station_files_kept
-check "one entry in the installed programs, version $version, publisher, uninstall" one_entry_of "$version"
+check "one entry in the installed programs: version $version, publisher, uninstall" one_entry_of "$version"
 same_files() {
     # Every file of the installer's folder, byte for byte; beside them only the station's own.
     diff -r "$folder" "$installed" | grep -vE "^Only in $installed: (rezeziruvi\.ini|acesso\.ini|log)$" && return 1
@@ -225,8 +225,12 @@ check "refused with its message; $version stays as it was" refused
 echo "== uninstall"
 check "msiexec /x /qn exits 0" msiexec /x "$(winpath "$msi")" /qn
 only_station_files() {
-    [ "$(cd "$installed" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')" = \
-        "./acesso.ini ./log ./log/exportar.log ./rezeziruvi.ini " ]
+    local left
+    left=$(cd "$installed" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+    [ "$left" = "./acesso.ini ./log ./log/exportar.log ./rezeziruvi.ini " ] || {
+        echo "left: $left" >&2
+        return 1
+    }
 }
 check "the programs are gone; C:\\IntegracaoColetas keeps only the two files and the log" only_station_files
 check "rezeziruvi.ini and acesso.ini byte for byte as before" station_files_kept

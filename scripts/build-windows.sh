@@ -109,3 +109,4 @@ mkdir -p dist
 rm -f "dist/$name.zip"
 (cd "$work" && zip -q -r -X "$repo/dist/$name.zip" "$name")
 echo "dist/$name.zip"
+scripts/build-installer.sh

@@ -19,6 +19,7 @@ for option in "$@"; do
     --windows)
         packages+=(g++-mingw-w64-x86-64-posix googletest zip unzip wine wine64 xvfb xauth imagemagick x11-utils
             fonts-liberation2)
+        packages+=(wixl msitools groff-base) # scripts/build-installer.sh: the .msi, the manual as text
         ;;
     *)
         echo "install-deps.sh: unknown option $option (use --gui, --package or --windows)" >&2

@@ -176,8 +176,9 @@ bool readSecretFile(const QString& path, QByteArray& bytes) {
 
 #else
 
-// On Windows the file is protected by its folder's access list: the station's folder is the
-// administrators' to write, and whoever may read the file may log in.
+// On Windows the file is protected by its own access list, set by the administrator: the
+// station's folder lets every operator save the configuration, so only the rule on the file
+// keeps others from reading it (and so logging in) or putting another in its place.
 bool readSecretFile(const QString& path, QByteArray& bytes) {
     QFile file(path);
     if (!file.exists()) {

@@ -44,13 +44,14 @@ fi
 
 server=/usr/sbin/firebird
 # Where a ROOT set up for another server kit keeps that kit's folder.
-kit_record=server-kit
+kit_record='server-kit'
 kit=${INTEGRACAO_FB_SERVER_KIT:-}
 if [ -n "$kit" ]; then
-    kit=$(realpath -e "$kit") && [ -x "$kit/private-server.sh" ] && [ -x "$kit/bin/firebird" ] || {
+    kit=$(realpath -m "$kit")
+    if [ ! -x "$kit/private-server.sh" ] || [ ! -x "$kit/bin/firebird" ]; then
         echo "INTEGRACAO_FB_SERVER_KIT=$INTEGRACAO_FB_SERVER_KIT is no unpacked Firebird server" >&2
         exit 1
-    }
+    fi
 fi
 # Where the packaged server writes firebird3.0.log, whatever FIREBIRD says.
 packaged_log=/var/log/firebird

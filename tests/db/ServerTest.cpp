@@ -5,6 +5,7 @@
 
 #include "DbFixture.h"
 #include "TestDatabases.h"
+#include "TestServer.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/Ptab.h"
@@ -51,9 +52,20 @@ TEST_F(ServerTest, TheServerIsTheVersionThisPassIsForAndTheFilesAreItsOwn) {
         "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), MON$ODS_MAJOR FROM MON$DATABASE");
     q.Open();
     const QString version = q.Fields(0).AsString().trimmed();
-    EXPECT_EQ(version, testdb::serverVersion());
+    EXPECT_EQ(version.toStdString(), testdb::serverVersion().toStdString());
     // 12 is Firebird 3's structure, 13 that of 4 and 5.
     EXPECT_EQ(q.Fields(1).AsInteger(), version.startsWith("3.") ? 12 : 13) << version.toStdString();
+
+    // So is a server that a test starts of its own, to kill it.
+    TestServer own;
+    DataModule module;
+    module.BaseOrvalen.setDatabaseName(
+        testdb::createServerDatabaseAt(own.location("own-orvalen.fdb"), true));
+    Query& ownQuery = module.QConsulta;
+    ownQuery.SQL().Add("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
+    ownQuery.Open();
+    EXPECT_EQ(ownQuery.Fields(0).AsString().trimmed().toStdString(),
+              testdb::serverVersion().toStdString());
 }
 
 TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {

@@ -5,6 +5,11 @@
 # and a folder ROOT/data for the databases. It runs as the current user and is stopped by its
 # process id; the machine's own server, if one runs, and its security database stay untouched.
 #
+# The server is Debian's Firebird 3.0, unless INTEGRACAO_FB_SERVER_KIT names the folder of an
+# unpacked Firebird server that brings its own private-server.sh (the 5.0 one of
+# firebird5-server-linux-x64-*.tar.xz): that one is started instead, in the same kind of
+# folder. A ROOT remembers which server it was set up for, so stop needs no variable.
+#
 #   scripts/fbserver.sh start ROOT   prints the location prefix "localhost/PORT"; a ROOT
 #                                    already set up keeps its port, so a server killed in a
 #                                    test comes back where its clients expect it
@@ -14,13 +19,19 @@
 #                                    standard input, so that it shows in no process list
 #   scripts/fbserver.sh stop ROOT    stops the server started in ROOT, if it still runs, and
 #                                    any started in a folder under ROOT
+#   scripts/fbserver.sh client ROOT PORT
+#                                    sets ROOT up as for Debian's server and starts none: a
+#                                    folder for FIREBIRD whose client configuration reaches
+#                                    127.0.0.1:PORT (another version's server) through the
+#                                    Loopback provider, with Debian's plugins and character sets
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop ROOT, or $0 start ROOT --user NAME <password" >&2
+    echo "usage: $0 start|stop ROOT, $0 start ROOT --user NAME <password, or $0 client ROOT PORT" >&2
     exit 2
 }
-[ $# -eq 2 ] || { [ $# -eq 4 ] && [ "$1" = start ] && [ "$3" = --user ]; } || usage
+[ $# -eq 2 ] || { [ $# -eq 4 ] && [ "$1" = start ] && [ "$3" = --user ]; } ||
+    { [ $# -eq 3 ] && [ "$1" = client ] && [[ $3 =~ ^[0-9]+$ ]]; } || usage
 action=$1
 root=$(realpath -m "$2")
 user=TAMOR
@@ -32,6 +43,16 @@ if [ $# -eq 4 ]; then
 fi
 
 server=/usr/sbin/firebird
+# Where a ROOT set up for another server kit keeps that kit's folder.
+kit_record='server-kit'
+kit=${INTEGRACAO_FB_SERVER_KIT:-}
+if [ -n "$kit" ]; then
+    kit=$(realpath -m "$kit")
+    if [ ! -x "$kit/private-server.sh" ] || [ ! -x "$kit/bin/firebird" ]; then
+        echo "INTEGRACAO_FB_SERVER_KIT=$INTEGRACAO_FB_SERVER_KIT is no unpacked Firebird server" >&2
+        exit 1
+    fi
+fi
 # Where the packaged server writes firebird3.0.log, whatever FIREBIRD says.
 packaged_log=/var/log/firebird
 packaged=$(dirname "$(readlink -f "$(ls -d /usr/lib/*/firebird/3.0/plugins | head -n 1)")")
@@ -64,6 +85,15 @@ running_pid() {
     [ "$(readlink -f "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f "$server")" ] || return 1
     tr '\0' '\n' <"/proc/$pid/environ" | grep -qxF "FIREBIRD=$root" || return 1
     echo "$pid"
+}
+
+# The server binary of the folder in $root: its kit's when it was set up for one.
+server_of_root() {
+    if [ -f "$root/$kit_record" ]; then
+        echo "$(cat "$root/$kit_record")/bin/firebird"
+    else
+        echo /usr/sbin/firebird
+    fi
 }
 
 listening() {
@@ -199,10 +229,53 @@ start_server() {
     return 1
 }
 
+# The kit's own script sets the folder up (its configuration, its security database with the
+# one user, its lock and temporary folders, ROOT/data) and starts its server; the port is ours
+# to choose, and a folder set up before keeps its own.
+start_kit_server() {
+    local pid port attempt
+    if [ -f "$conf" ] && [ "$(cat "$root/$kit_record" 2>/dev/null)" != "$kit" ]; then
+        echo "$root was set up for another Firebird server" >&2
+        return 1
+    fi
+    mkdir -p "$root"
+    printf '%s\n' "$kit" >"$root/$kit_record"
+    server=$kit/bin/firebird
+    if pid=$(running_pid); then
+        echo "localhost/$(port_of)"
+        return 0
+    fi
+    for attempt in 1 2 3; do
+        port=$(port_of 2>/dev/null) || true
+        [ -n "$port" ] || port=$(free_port)
+        if printf '%s\n' "$password" |
+            "$kit/private-server.sh" start "$root" "$port" "$user" 2>"$root/start.err"; then
+            return 0
+        fi
+        # Somebody else may have taken the port between our look and our start: another one,
+        # unless this folder's clients already know the port.
+        if [ "$attempt" -lt 3 ] && ! ls "$root/data" 2>/dev/null | grep -q .; then
+            sed -i '/^RemoteServicePort = /d' "$conf" 2>/dev/null || true
+        fi
+    done
+    echo "the test server in $root did not start:" >&2
+    cat "$root/start.err" >&2
+    return 1
+}
+
 case "$action" in
 start)
+    if [ -n "$kit" ]; then
+        start_kit_server
+    else
+        set_up
+        start_server
+    fi
+    ;;
+client)
+    [ ! -f "$root/$kit_record" ] || usage
     set_up
-    start_server
+    write_config "$3"
     ;;
 stop)
     # Servers that tests started in folders of their own under ROOT go with it.
@@ -210,6 +283,7 @@ stop)
         root=$folder
         conf=$root/firebird.conf
         pidfile=$root/firebird.pid
+        server=$(server_of_root)
         stop_server
     done
     ;;

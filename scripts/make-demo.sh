@@ -4,13 +4,26 @@
 # demo/exportacao. Collections are dated today and the two days before, so the first "Gerar"
 # with the window's dates writes a real file.
 #
-#   scripts/make-demo.sh [program folder]     (default: build/src/app)
+#   scripts/make-demo.sh [program folder [data folder [server]]]
+#       (default: build/src/app and demo/); with a server ("localhost/PORT"), the databases
+#       are made through it, in a data folder it can write, and the configuration names them
+#       there
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-demo=$root/demo
 program_dir=${1:-$root/build/src/app}
+demo=${2:-$root/demo}
+server=${3:-}
 mkdir -p "$demo/exportacao" "$program_dir"
+
+# A database's location for the configuration and for isql.
+location() {
+    if [ -n "$server" ]; then
+        printf '%s:%s' "$server" "$1"
+    else
+        printf '%s' "$1"
+    fi
+}
 
 login=(-user TAMOR -password '##384790')
 
@@ -23,7 +36,7 @@ create_database() {
     rm -f "$part"
     {
         echo "SET NAMES UTF8;"
-        echo "CREATE DATABASE '$part' USER 'TAMOR' PASSWORD '##384790'$charset;"
+        echo "CREATE DATABASE '$(location "$part")' USER 'TAMOR' PASSWORD '##384790'$charset;"
         cat "$ddl"
         echo "COMMIT;"
         cat
@@ -177,7 +190,7 @@ fi
 ini=$program_dir/rezeziruvi.ini
 if [ ! -e "$ini" ]; then
     printf '[BaseDados]\r\nendereco=%s\r\n[BaseDadosOrvalen]\r\nendereco=%s\r\n[Exportacao]\r\nenderecocoletas=%s\r\n' \
-        "$demo/coleta.fdb" "$demo/orvalen.fdb" "$demo/exportacao" |
+        "$(location "$demo/coleta.fdb")" "$(location "$demo/orvalen.fdb")" "$demo/exportacao" |
         iconv -f UTF-8 -t WINDOWS-1252 >"$ini"
     echo "Wrote $ini"
 fi

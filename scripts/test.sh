@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private Firebird server of the tests' own and runs
-# every test, then does it all again with AddressSanitizer and UndefinedBehaviorSanitizer; then
-# builds the Debian package and checks it without installing it, and cross-builds the program for
-# Windows and checks under Wine what runs there without Firebird. The server, and any a test
-# started beside it, is stopped by its process id when the script ends.
+# Installs what is missing, builds, starts private Firebird servers of the tests' own (Debian's
+# 3.0 and the shared archive's 5.0) and runs every test against 3.0, then the server tests again
+# against 5.0, and checks a dairy's upgrade from 3.0 to 5.0; then builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test against 3.0; then builds
+# the Debian package and checks it without installing it, and cross-builds the program for
+# Windows and checks under Wine what runs there without Firebird. The servers, and any a test
+# started beside them, are stopped by their process ids when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +13,7 @@ scripts/install-deps.sh
 
 # shellcheck source=scripts/fbserver-env.sh
 source scripts/fbserver-env.sh
+start_firebird5_server
 
 export QT_QPA_PLATFORM=offscreen
 # The sanitizers' own record of dynamic TLS goes wrong for the plugins the Firebird client loads
@@ -25,11 +28,22 @@ run_pass() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
-    with_private_firebird_log ctest --test-dir "$dir" --output-on-failure -j 2
+    timed with_private_firebird_log ctest --test-dir "$dir" --output-on-failure -j 2
+}
+
+timed() {
+    local start=$SECONDS
+    "$@"
+    echo "(took $((SECONDS - start)) s)"
 }
 
 echo "== tests"
 run_pass build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests labelled "server" (tests/CMakeLists.txt) again, with the same 3.0 client.
+echo "== server tests against Firebird $INTEGRACAO_FB5_SERVER_VERSION"
+timed with_firebird5 ctest --test-dir build --output-on-failure -j 2 -L server
+echo "== a dairy's upgrade from Firebird $INTEGRACAO_FB_SERVER_VERSION to $INTEGRACAO_FB5_SERVER_VERSION"
+timed with_private_firebird_log scripts/upgrade-check.sh build/src/app/integracao-coletas
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 run_pass build-asan -DCMAKE_BUILD_TYPE=Debug -DINTEGRACAO_SANITIZE=ON
 echo "== Debian package"

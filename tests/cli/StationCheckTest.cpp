@@ -155,7 +155,10 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
           "ok    Base de Dados Coleta: tabela CARGAS, as ",
           "ok    Base de Dados Coleta: tabela ROTAS, as ",
           "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",
-          "ok    Base de Dados Orvalen: abre\n", "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
+          "ok    Base de Dados Orvalen: abre\n",
+          "ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
+              ", conectado como TAMOR\n",
+          "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
           "ok    Base de Dados Orvalen: tabela CIDADES, as 3 colunas usadas existem com tipos "
           "usáveis\n",
           "ok    Pasta de exportação: %D/saida existe\n",

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "DbFixture.h"
 #include "TestDatabases.h"
+#include "TestServer.h"
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "db/Ptab.h"
@@ -39,6 +41,33 @@ TEST_F(ServerTest, AttachesThroughTheServerInDialectThree) {
     EXPECT_TRUE(m_dm.BaseDadosColeta.Connected());
 }
 
+// Each pass of the tests claims a server version; the server it reached must be that one, and
+// the databases the tests made through it must have its own on-disk structure (a file of an
+// older structure is refused by a newer server, so a test on one would prove nothing about it).
+TEST_F(ServerTest, TheServerIsTheVersionThisPassIsForAndTheFilesAreItsOwn) {
+    ASSERT_FALSE(testdb::serverVersion().isEmpty())
+        << "INTEGRACAO_FB_SERVER_VERSION is not set: run the tests through scripts/test.sh";
+    Query& q = m_dm.QConsulta;
+    q.SQL().Add(
+        "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), MON$ODS_MAJOR FROM MON$DATABASE");
+    q.Open();
+    const QString version = q.Fields(0).AsString().trimmed();
+    EXPECT_EQ(version.toStdString(), testdb::serverVersion().toStdString());
+    // 12 is Firebird 3's structure, 13 that of 4 and 5.
+    EXPECT_EQ(q.Fields(1).AsInteger(), version.startsWith("3.") ? 12 : 13) << version.toStdString();
+
+    // So is a server that a test starts of its own, to kill it.
+    TestServer own;
+    DataModule module;
+    module.BaseOrvalen.setDatabaseName(
+        testdb::createServerDatabaseAt(own.location("own-orvalen.fdb"), true));
+    Query& ownQuery = module.QConsulta;
+    ownQuery.SQL().Add("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
+    ownQuery.Open();
+    EXPECT_EQ(ownQuery.Fields(0).AsString().trimmed().toStdString(),
+              testdb::serverVersion().toStdString());
+}
+
 TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
     m_dm.BaseOrvalen.Close();
     m_dm.BaseOrvalen.setDatabaseName(testdb::serverLocation("nope.fdb"));
@@ -57,9 +86,15 @@ TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
 // server, whose client configuration the test script hands to every process, and never the
 // machine's own server on the default port.
 TEST_F(ServerTest, APlainPathTheServerHoldsIsOpenedThroughThePrivateServer) {
-    ASSERT_EQ(QDir(qEnvironmentVariable("FIREBIRD")).absolutePath(),
-              QDir(testdb::serverDirectory() + "/..").absolutePath())
-        << "FIREBIRD must name the private server's folder: run the tests through scripts/test.sh";
+    QFile conf(QDir(qEnvironmentVariable("FIREBIRD")).filePath("firebird.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly))
+        << "FIREBIRD must name a client configuration: run the tests through scripts/test.sh";
+    const QString port = testdb::serverPrefix().section(u'/', 1);
+    ASSERT_TRUE(QString::fromUtf8(conf.readAll())
+                    .split(u'\n')
+                    .contains(QStringLiteral("RemoteServicePort = ") + port))
+        << "the client configuration in FIREBIRD must reach the private server on port "
+        << port.toStdString();
     m_dm.BaseOrvalen.Open();
     DataModule plain;
     plain.BaseOrvalen.setDatabaseName(m_admin.mid(m_admin.indexOf(':') + 1));
@@ -100,11 +135,11 @@ TEST_F(ServerTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
         LocaleScope scope(locale);
-        // The private server runs as this user, so a copy made here is a file it can open.
         const QString folder =
             QDir(testdb::serverDirectory()).filePath(QString::fromUtf8("Coleções ") + locale);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+        const QString path = QDir(folder).filePath(QString::fromUtf8("adm ção.fdb"));
+        testdb::createServerDatabaseAt(testdb::serverPrefix() + ":" + path, true);
         {
             DataModule module;
             module.BaseOrvalen.setDatabaseName(testdb::serverPrefix() + ":" + path);

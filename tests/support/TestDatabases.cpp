@@ -39,6 +39,11 @@ QString runIsqlProcess(const QString& location, const QString& script, bool with
         args << location;
     }
     isql.setProcessChannelMode(QProcess::MergedChannels);
+    // The client converts a database's file name through the locale: names beyond ASCII are
+    // UTF-8, also under cron's or CI's C locale.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    isql.setProcessEnvironment(env);
     isql.start("isql-fb", args);
     if (!isql.waitForStarted(10000)) {
         throw std::runtime_error("isql-fb did not start");
@@ -152,6 +157,10 @@ QString serverDirectory() {
 
 QString serverPrefix() {
     return qEnvironmentVariable("INTEGRACAO_FB_SERVER");
+}
+
+QString serverVersion() {
+    return qEnvironmentVariable("INTEGRACAO_FB_SERVER_VERSION");
 }
 
 QString serverLocation(const QString& name) {

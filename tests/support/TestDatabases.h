@@ -28,13 +28,17 @@ QList<QMap<QString, QString>> readRows(const QString& location, const QString& s
 // (INTEGRACAO_FB_SERVER). Empty when unset: server tests must then fail, never pass silently.
 QString serverDirectory();
 QString serverPrefix();
+// The version that test server is, "3.0.11" or "5.0.4" (INTEGRACAO_FB_SERVER_VERSION): the
+// tests run once against each server version.
+QString serverVersion();
 // "localhost/PORT:/folder/name" for a file in the test server's folder.
 QString serverLocation(const QString& name);
 // A new administrative / collection database created through the test server; returns its
 // location. A file of that name left by an earlier run is dropped first.
 QString createServerAdminDatabase(const QString& name);
 QString createServerCollectionDatabase(const QString& name);
-// The same through any server: location is "prefix:/path".
+// The same through any server: location is "prefix:/path". Made by that server, the file has
+// its on-disk structure.
 QString createServerDatabaseAt(const QString& location, bool admin);
 
 // A login other than TAMOR's, handed to isql-fb on its standard input, never on its command

@@ -3,8 +3,8 @@
 # 3.0 and the shared archive's 5.0) and runs every test against 3.0, then the server tests again
 # against 5.0, and checks a dairy's upgrade from 3.0 to 5.0; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test against 3.0; then builds
-# the Debian package and checks it without installing it, and cross-builds the program for
-# Windows and checks under Wine what runs there without Firebird. The servers, and any a test
+# the Debian package and checks it without installing it, and cross-builds the program and its
+# installer for Windows and checks both under Wine. The servers, and any a test
 # started beside them, are stopped by their process ids when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,3 +58,4 @@ echo "== Windows build, checked under Wine"
 # After the Linux pass: its program gives the texts the Windows one must print.
 scripts/build-windows.sh
 scripts/wine-checks.sh build/src/app/integracao-coletas
+scripts/wine-installer-checks.sh

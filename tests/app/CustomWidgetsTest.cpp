@@ -222,6 +222,8 @@ TEST(PageControl, APageWithoutItsTabCannotBeShown) {
 
 namespace {
 
+#ifndef _WIN32
+// Signals raised in the process and read through a signalfd: Linux's own.
 TEST(StopSignals, EachSignalArrivesThroughTheEventLoop) {
     StopSignals::block();
     StopSignals stops;
@@ -234,6 +236,8 @@ TEST(StopSignals, EachSignalArrivesThroughTheEventLoop) {
     }
     EXPECT_EQ(seen, (QList<int>{SIGTERM, SIGINT, SIGHUP}));
 }
+
+#endif
 
 }  // namespace
 

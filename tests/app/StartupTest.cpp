@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "AppTestSupport.h"
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 #include "TestDatabases.h"
 #include "app/DateEdit.h"
 #include "app/DirectoryEdit.h"
@@ -305,6 +307,8 @@ TEST(StartupSave, ConfigurationPathThroughARegularFile) {
     EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), h.path("coleta.fdb"));
 }
 
+#ifndef _WIN32
+// A small disk of its own needs a Linux mount namespace.
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
@@ -343,6 +347,8 @@ TEST(StartupSave, ConfigurationOnAFullDisk) {
         EXPECT_TRUE(QFileInfo(h.configPath()).isSymLink());
     }
 }
+
+#endif
 
 }  // namespace
 

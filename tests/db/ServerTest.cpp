@@ -52,6 +52,9 @@ TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
     EXPECT_FALSE(m_dm.BaseOrvalen.Connected());
 }
 
+#ifndef _WIN32
+// Linux only: Windows' client has no embedded engine to fall back from, and tries a plain path on
+// a local server through XNET alone.
 // A plain path that the embedded engine cannot open (the server holds the file) is tried again
 // through the Loopback provider, as operators expect. In the tests that must reach the private
 // server, whose client configuration the test script hands to every process, and never the
@@ -74,6 +77,7 @@ TEST_F(ServerTest, APlainPathTheServerHoldsIsOpenedThroughThePrivateServer) {
     EXPECT_TRUE(q.Fields(1).AsString().startsWith("127.0.0.1/"))
         << q.Fields(1).AsString().toStdString();
 }
+#endif
 
 TEST_F(ServerTest, WritesCommitOnCloseAndAccentsRoundTrip) {
     const QString name = QString::fromUtf8("AÇUDE DA CONCEIÇÃO");
@@ -104,7 +108,9 @@ TEST_F(ServerTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
         const QString folder =
             QDir(testdb::serverDirectory()).filePath(QString::fromUtf8("Coleções ") + locale);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+        // The file's path, after the server's prefix where the copy came with one.
+        QString path = testdb::createAdminDatabase(folder, QString::fromUtf8("adm ção.fdb"));
+        path = path.mid(path.indexOf(":/") + 1);
         {
             DataModule module;
             module.BaseOrvalen.setDatabaseName(testdb::serverPrefix() + ":" + path);

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "Accessibility.h"
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 #include "TestDatabases.h"
 #include "WindowHarness.h"
 #include "app/DateEdit.h"
@@ -402,9 +404,11 @@ TEST_P(ExportScenario, FileAndMemoHoldExactlyTheRecords) {
     EXPECT_EQ(shown(readFile(file)), shown(expected));
     EXPECT_EQ(shown(w.memo()), shown(expectedMemo));
     EXPECT_EQ(accessibleText(w.h.find<LinesMemo>("sMemo2")), expectedMemo.join(u'\n'));
+    // The folder as configured, then the system's separator.
+    const QString shownFile = w.folder() + QDir::separator() + QFileInfo(file).fileName();
     EXPECT_EQ(w.h.dialogs().boxes(),
-              (QList<DialogRecorder::Record>{
-                  {DialogRecorder::Kind::Message, "Arquivo " + file + "\rgerado com sucesso!"}}));
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message,
+                                              "Arquivo " + shownFile + "\rgerado com sucesso!"}}));
     EXPECT_EQ(w.configuredFolder(), w.folder());
     if (s.source == Source::Administrative) {
         EXPECT_FALSE(w.h.window().dataModule().QExportaColetasADM.Active());
@@ -520,6 +524,8 @@ TEST(ExportRefusal, FolderMissingEmptyOrARegularFile) {
     EXPECT_EQ(w.configuredFolder(), w.h.path("nova"));
 }
 
+#ifndef _WIN32
+// Links are Linux's own.
 // A folder reached through a symbolic link is a folder; one typed with its separator at the
 // end gets no second one.
 TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
@@ -537,6 +543,8 @@ TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
     EXPECT_EQ(readFile(file), QByteArray("'Z';'0';'0'\r\n"));
     EXPECT_EQ(w.configuredFolder(), link + "/");
 }
+
+#endif
 
 // A folder that exists but cannot take the file: the error box, every line in the memo, the
 // folder already in the configuration, and no file of any name left in it.
@@ -582,6 +590,8 @@ TEST(ExportFailure, FolderThatCannotTakeTheFile) {
     }
 }
 
+#ifndef _WIN32
+// A small disk of its own needs a Linux mount namespace.
 QString systemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -689,5 +699,7 @@ TEST(ExportFailure, AFullDiskCostsNoFile) {
         EXPECT_FALSE(folderEntries(disk.path()).contains("filler"));
     }
 }
+
+#endif
 
 }  // namespace

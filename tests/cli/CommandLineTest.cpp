@@ -237,7 +237,9 @@ TEST_P(CommandLineExport, WritesTheWindowsFileAndLeavesTheConfigurationAlone) {
         << file.toStdString();
     EXPECT_EQ(readFile(file), windowFile);
     EXPECT_GT(windowFile.count("\r\n"), 1) << "the range should not be empty";
-    EXPECT_EQ(o.out, "Arquivo " + file + " gerado com sucesso!\n");
+    // The folder as given, then the system's separator.
+    EXPECT_EQ(o.out, "Arquivo " + folder + QDir::separator() + entries(folder)[0] +
+                         " gerado com sucesso!\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(readFile(config), configBefore);
 }
@@ -349,7 +351,8 @@ TEST(CommandLineAccents, AHandWrittenUtf8ConfigurationServesGerarAndExportarWith
     ASSERT_EQ(entries(saida).size(), 1);
     const QString file = QDir(saida).filePath(entries(saida)[0]);
     EXPECT_EQ(readFile(file), windowFile);
-    EXPECT_EQ(o.out, "Arquivo " + file + " gerado com sucesso!\n");
+    EXPECT_EQ(o.out, "Arquivo " + saida + QDir::separator() + entries(saida)[0] +
+                         " gerado com sucesso!\n");
 }
 
 // ---- importar: the window's log and rows
@@ -455,8 +458,8 @@ TEST_P(CommandLineSimulation, SaysWhatTheRealRunSaysAndLeavesTheDatabaseAsItWas)
     QTemporaryDir dir;
     const QString simulated = testdb::createAdminDatabase(dir.path(), "simulada.fdb");
     testdb::runIsql(simulated, kStoredProducers);
-    const QString real = dir.filePath("real.fdb");
-    ASSERT_TRUE(QFile::copy(simulated, real));
+    const QString real = testdb::databaseLocation(dir.filePath("real.fdb"));
+    ASSERT_TRUE(QFile::copy(testdb::databaseFile(simulated), testdb::databaseFile(real)));
     const QString file = dir.filePath("produtores.csv");
     writeFile(file, cp1252::encode(GetParam().lines.join("\r\n") + "\r\n"));
     const QString before = testdb::isqlOutput(simulated, kImportedTables);
@@ -616,11 +619,12 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
         {"missing configuration",
          {"exportar", "--config", "%D/nao.ini"},
          1,
-         "Não foi possível abrir o arquivo " + place.path("nao.ini")},
+         "Não foi possível abrir o arquivo " + QDir::toNativeSeparators(place.path("nao.ini"))},
         {"missing file",
          {"importar", "%D/nao-existe.csv", "--config", "%D/import.ini"},
          1,
-         "Não foi possível abrir o arquivo " + place.path("nao-existe.csv")},
+         "Não foi possível abrir o arquivo " +
+             QDir::toNativeSeparators(place.path("nao-existe.csv"))},
         {"empty file",
          {"importar", "%D/vazio.csv", "--config", "%D/import.ini"},
          1,

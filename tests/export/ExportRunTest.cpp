@@ -550,7 +550,13 @@ TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
 // folder already in the configuration, and no file of any name left in it.
 TEST(ExportFailure, FolderThatCannotTakeTheFile) {
     enum Kind { NameTakenByFolders, PathTooLong };
-    for (Kind kind : {NameTakenByFolders, PathTooLong}) {
+#ifdef _WIN32
+    // The limit of 4096 bytes for a path is Linux's.
+    const Kind kinds[] = {NameTakenByFolders};
+#else
+    const Kind kinds[] = {NameTakenByFolders, PathTooLong};
+#endif
+    for (Kind kind : kinds) {
         SCOPED_TRACE(kind == NameTakenByFolders ? "name taken" : "path too long");
         ExportWindow w(Source::Collection, kCollectionLoads, "");
         w.setDates("05/03/2024", "06/03/2024");

@@ -123,6 +123,16 @@ QString databaseLocation(const QString& path) {
 #endif
 }
 
+QString databaseFile(const QString& location) {
+#ifdef _WIN32
+    const QString prefix = serverPrefix() + u':';
+    if (location.startsWith(prefix)) {
+        return "Z:" + location.mid(prefix.size());
+    }
+#endif
+    return location;
+}
+
 void runIsql(const QString& location, const QString& script) {
     runIsqlProcess(location, script, true);
 }

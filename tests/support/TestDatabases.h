@@ -17,6 +17,10 @@ QString createCollectionDatabase(const QString& dir, const QString& name = "cole
 // the file lives on the private server, the server's location of it.
 QString databaseLocation(const QString& path);
 
+// The file of a database made by createAdminDatabase or createCollectionDatabase, as this process
+// reaches it (to copy it, say): location itself on Linux.
+QString databaseFile(const QString& location);
+
 // Runs an isql-fb script on a location (plain path or host:path) as TAMOR; throws
 // std::runtime_error with isql's output when it reports an error.
 void runIsql(const QString& location, const QString& script);

@@ -1,15 +1,18 @@
 # Sourced by scripts/wine-checks.sh and scripts/wine-tests.sh: Wine ($wine, $wineserver) in a
 # prefix of this run's own, on an Xvfb of its own ($DISPLAY), and a scratch folder ($scratch).
 # When the sourcing script ends, however it ends, it calls wine_env_on_exit if the script
-# defines one, waits for the prefix's wineserver, stops the Xvfb by its process id and removes
-# the folder. A script started from one that sourced this file (INTEGRACAO_WINE_ENV exported)
-# uses that prefix and that Xvfb instead of making new ones: one of each for the whole run.
+# defines one, waits for the prefix's wineserver, stops the Xvfb by its process id, removes the
+# folder, and then runs what the script had set to run at its exit (scripts/fbserver-env.sh's
+# stop of the private server, say). A script started from one that sourced this file
+# (INTEGRACAO_WINE_ENV exported) uses that prefix and that Xvfb instead of making new ones: one
+# of each for the whole run.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 scratch=$(mktemp -d)
 xvfb_pid=""
 wine_env_own_prefix=""
+wine_env_previous_exit=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
 wine_env_cleanup() {
     if declare -F wine_env_on_exit >/dev/null; then
         wine_env_on_exit || true
@@ -20,6 +23,9 @@ wine_env_cleanup() {
         [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     fi
     rm -rf "$scratch"
+    if [ -n "$wine_env_previous_exit" ]; then
+        eval "$wine_env_previous_exit"
+    fi
 }
 trap wine_env_cleanup EXIT
 trap 'exit 130' INT TERM HUP

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/wine-checks.sh and scripts/wine-tests.sh: Wine ($wine, $wineserver) in a
 # prefix of this run's own, on an Xvfb of its own ($DISPLAY), and a scratch folder ($scratch).
 # When the sourcing script ends, however it ends, it calls wine_env_on_exit if the script

@@ -131,7 +131,7 @@ TEST_F(ConnectedWindow, GravarConfiguracaoReconnectsToANewLocation) {
     EXPECT_EQ(db().BaseOrvalen.DatabaseName(), admin);
     EXPECT_EQ(h.panel("sStatusBar2", 1), "Base de dados Adm: " + admin);
     EXPECT_EQ(IniFile(h.configPath()).ReadString("BaseDadosOrvalen", "endereco", {}), admin);
-    // The new database is the one in use: its route table is the empty one.
+    // The new database is the one in use: it has no unloading.
     Query& q = db().QConsulta;
     q.Close();
     q.SQL().Clear();

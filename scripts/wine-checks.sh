@@ -24,38 +24,12 @@ zip=$repo/dist/integracao-coletas-$version-win64.zip
     echo "wine-checks.sh: $zip is missing; run scripts/build-windows.sh first" >&2
     exit 1
 }
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-
-scratch=$(mktemp -d)
-xvfb_pid=""
 window_pid=""
-cleanup() {
+wine_env_on_exit() {
     [ -z "$window_pid" ] || kill "$window_pid" 2>/dev/null || true
-    # Waits for this prefix's wineserver, which ends a few seconds after its last program.
-    [ ! -d "${WINEPREFIX:-/nonexistent}" ] || "$wineserver" -w 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$scratch"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
-# No Mono or Gecko installer dialogs when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-    echo "wine-checks.sh: Xvfb did not start" >&2
-    exit 1
-fi
-DISPLAY=:$(cat "$scratch/display")
-export DISPLAY
+echo "== Wine prefix"
+source scripts/wine-env.sh
 
 failures=0
 check() {
@@ -68,9 +42,6 @@ check() {
         failures=$((failures + 1))
     fi
 }
-
-echo "== Wine prefix"
-"$wine" cmd /c exit 0 >/dev/null 2>&1 || true
 
 echo "== tests"
 # The test programs find Qt and the compiler's runtime through WINEPATH; the program from the zip

@@ -7,12 +7,19 @@
 #include <cstring>
 
 #include "AppTestSupport.h"
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 #include "TestDatabases.h"
 #include "app/DateEdit.h"
 #include "app/DirectoryEdit.h"
 #include "config/IniFile.h"
 #include "text/Cp1252.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "text/WindowsError.h"
+#endif
 
 namespace {
 
@@ -296,15 +303,22 @@ TEST(StartupSave, ConfigurationPathThroughARegularFile) {
 
     h.click("sButton1");
 
-    EXPECT_EQ(
-        h.dialogs().records(),
-        (QList<Record>{{Kind::Error, "Unable to write to " + h.configPath() + ". " +
-                                         QString::fromLocal8Bit(std::strerror(ENOTDIR)) + "."}}));
+#ifdef _WIN32
+    const QString reason = windowsErrorText(ERROR_PATH_NOT_FOUND);
+#else
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+#endif
+    // The error box ends the text with a full stop, where Windows' own text has none.
+    const QString text = "Unable to write to " + h.configPath() + ". " + reason;
+    EXPECT_EQ(h.dialogs().records(),
+              (QList<Record>{{Kind::Error, text.endsWith(u'.') ? text : text + "."}}));
     EXPECT_EQ(h.panel("sStatusBar2", 0), kNotConnected);
     EXPECT_FALSE(h.window().dataModule().BaseDadosColeta.Connected());
     EXPECT_EQ(h.find<QLineEdit>("edtBaseDados")->text(), h.path("coleta.fdb"));
 }
 
+#ifndef _WIN32
+// A small disk of its own needs a Linux mount namespace.
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
@@ -343,6 +357,8 @@ TEST(StartupSave, ConfigurationOnAFullDisk) {
         EXPECT_TRUE(QFileInfo(h.configPath()).isSymLink());
     }
 }
+
+#endif
 
 }  // namespace
 

@@ -3,8 +3,10 @@
 // way a job can end must give its exit status.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,9 @@
 #include "ProducerFixture.h"
 #include "ProgramOutcome.h"
 #include "QtPrinters.h"
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 #include "TestDatabases.h"
 #include "WindowHarness.h"
 #include "app/DateEdit.h"
@@ -32,6 +36,7 @@ const QString kProgram = QStringLiteral(INTEGRACAO_PROGRAM);
 
 enum class Stop { None, TermOnceTheFileIsBegun, InterruptAfterTheFirstLogLine };
 
+#ifndef _WIN32
 // Whether the process holds a file of folder open: the export's temporary file, which may be
 // hidden, is found by its descriptor.
 bool holdsFileIn(qint64 pid, const QString& folder) {
@@ -46,6 +51,7 @@ bool holdsFileIn(qint64 pid, const QString& folder) {
     }
     return false;
 }
+#endif
 
 // Runs the program with args; a stop is sent once the run is seen under way: the export holds
 // its file in folder open, or the import's first log line reaches standard output.
@@ -58,6 +64,7 @@ Outcome runProgram(const QStringList& args, Stop stop = Stop::None, const QStrin
     }
     QByteArray out;
     bool sent = false;
+#ifndef _WIN32
     while (stop != Stop::None && !sent && p.state() == QProcess::Running) {
         p.waitForReadyRead(2);
         out += p.readAllStandardOutput();
@@ -70,12 +77,20 @@ Outcome runProgram(const QStringList& args, Stop stop = Stop::None, const QStrin
             sent = true;
         }
     }
+#else
+    Q_UNUSED(folder);
+#endif
     p.waitForFinished(300000);
     out += p.readAllStandardOutput();
     Outcome o;
     o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     o.out = QString::fromUtf8(out);
     o.err = QString::fromUtf8(p.readAllStandardError());
+#ifdef _WIN32
+    // Windows ends lines with CR LF; the words are what must be the same.
+    o.out.replace("\r\n", "\n");
+    o.err.replace("\r\n", "\n");
+#endif
     if (stop != Stop::None && !sent) {
         o.err += "<the run ended before the stop could be sent>";
     }
@@ -222,7 +237,9 @@ TEST_P(CommandLineExport, WritesTheWindowsFileAndLeavesTheConfigurationAlone) {
         << file.toStdString();
     EXPECT_EQ(readFile(file), windowFile);
     EXPECT_GT(windowFile.count("\r\n"), 1) << "the range should not be empty";
-    EXPECT_EQ(o.out, "Arquivo " + file + " gerado com sucesso!\n");
+    // The folder as given, then the system's separator.
+    EXPECT_EQ(o.out, "Arquivo " + folder + QDir::separator() + entries(folder)[0] +
+                         " gerado com sucesso!\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(readFile(config), configBefore);
 }
@@ -237,6 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Exportar, CommandLineExport,
                                            ExportCase{"AdministrativeToday", true, {}, {}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// A small disk of its own needs a Linux mount namespace.
 // exportar into a folder on a disk without a free byte: the system's reason on standard error,
 // status 1 and nothing reported done; a file of the run's name that was there stays as it was.
 // Once space is freed the same command writes the whole file, as a roomy folder gets it.
@@ -289,6 +308,8 @@ TEST(CommandLineExportOnAFullDisk, SaysWhyAndWritesTheWholeFileOnceThereIsSpace)
     }
 }
 
+#endif
+
 // The station's own edges in UTF-8, as a Linux editor and cron leave them: a configuration
 // written by hand in UTF-8 names a database and an export folder under folders with accents.
 // "Gerar" writes into that folder, and so does exportar started with no locale (LC_ALL=C),
@@ -330,7 +351,8 @@ TEST(CommandLineAccents, AHandWrittenUtf8ConfigurationServesGerarAndExportarWith
     ASSERT_EQ(entries(saida).size(), 1);
     const QString file = QDir(saida).filePath(entries(saida)[0]);
     EXPECT_EQ(readFile(file), windowFile);
-    EXPECT_EQ(o.out, "Arquivo " + file + " gerado com sucesso!\n");
+    EXPECT_EQ(o.out, "Arquivo " + saida + QDir::separator() + entries(saida)[0] +
+                         " gerado com sucesso!\n");
 }
 
 // ---- importar: the window's log and rows
@@ -436,8 +458,8 @@ TEST_P(CommandLineSimulation, SaysWhatTheRealRunSaysAndLeavesTheDatabaseAsItWas)
     QTemporaryDir dir;
     const QString simulated = testdb::createAdminDatabase(dir.path(), "simulada.fdb");
     testdb::runIsql(simulated, kStoredProducers);
-    const QString real = dir.filePath("real.fdb");
-    ASSERT_TRUE(QFile::copy(simulated, real));
+    const QString real = testdb::databaseLocation(dir.filePath("real.fdb"));
+    ASSERT_TRUE(QFile::copy(testdb::databaseFile(simulated), testdb::databaseFile(real)));
     const QString file = dir.filePath("produtores.csv");
     writeFile(file, cp1252::encode(GetParam().lines.join("\r\n") + "\r\n"));
     const QString before = testdb::isqlOutput(simulated, kImportedTables);
@@ -585,20 +607,24 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
         {"help", {"--help"}, 0, "", usage},
         {"help of a command", {"importar", "--help"}, 0, "", usage},
         {"version", {"--version"}, 0, "", "integracao-coletas "},
+#ifndef _WIN32
+        // The same program on Windows opens the window.
         {"window without a display",
          {},
          1,
          "integracao-coletas: a janela precisa de uma sessão gráfica (DISPLAY e WAYLAND_DISPLAY "
          "estão vazios).\nPara exportar ou importar sem janela, veja: integracao-coletas "
          "--help\n"},
+#endif
         {"missing configuration",
          {"exportar", "--config", "%D/nao.ini"},
          1,
-         "Não foi possível abrir o arquivo " + place.path("nao.ini")},
+         "Não foi possível abrir o arquivo " + QDir::toNativeSeparators(place.path("nao.ini"))},
         {"missing file",
          {"importar", "%D/nao-existe.csv", "--config", "%D/import.ini"},
          1,
-         "Não foi possível abrir o arquivo " + place.path("nao-existe.csv")},
+         "Não foi possível abrir o arquivo " +
+             QDir::toNativeSeparators(place.path("nao-existe.csv"))},
         {"empty file",
          {"importar", "%D/vazio.csv", "--config", "%D/import.ini"},
          1,
@@ -635,6 +661,8 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
          {"exportar", "--config", "%D/admsemconexao.ini"},
          1,
          "Sem conexão com a base de dados Orvalen. A mensagem de erro é: "},
+#ifndef _WIN32
+        // Stop signals sent by process id.
         {"terminated during an export",
          {"exportar", "--de", "01/01/2024", "--ate", "31/01/2024", "--config", "%D/export.ini"},
          143,
@@ -654,6 +682,7 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
          "Cod Produtor:PR1 - Bloqueado:NAO\n",
          Stop::InterruptAfterTheFirstLogLine,
          true},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -679,11 +708,13 @@ TEST(CommandLineStatus, EachWayAJobEnds) {
         EXPECT_TRUE(entries(place.path("saida")).isEmpty())
             << entries(place.path("saida")).join(", ").toStdString();
     }
+#ifndef _WIN32
     // A stopped import leaves whole lines only: every client written has its producer.
     const int clients = count(place.admin(), "CLI_FOR");
     EXPECT_GT(clients, 0);
     EXPECT_LT(clients, 3000);
     EXPECT_EQ(count(place.admin(), "PRODUTORES"), clients);
+#endif
 }
 
 }  // namespace

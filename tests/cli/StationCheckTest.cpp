@@ -3,10 +3,12 @@
 // It must never write: not the configuration, not the export folder, never the password.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +22,15 @@
 #include <memory>
 
 #include "ProgramOutcome.h"
-#include "SmallFileSystem.h"
 #include "TestDatabases.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "text/WindowsError.h"
+#else
+#include "SmallFileSystem.h"
 #include "TestServer.h"
+#endif
 
 namespace {
 
@@ -42,6 +50,11 @@ Outcome finish(QProcess& p) {
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+#ifdef _WIN32
+    // Windows ends lines with CR LF; the words are what must be the same.
+    r.out.replace("\r\n", "\n");
+    r.err.replace("\r\n", "\n");
+#endif
     return r;
 }
 
@@ -53,8 +66,45 @@ Outcome runCheck(const QString& config, const QString& display = {}) {
     return finish(p);
 }
 
+#ifndef _WIN32
 QString systemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+#endif
+
+// A file that is not there, in the system's words.
+QString missingFileReason() {
+#ifdef _WIN32
+    return windowsErrorText(ERROR_FILE_NOT_FOUND);
+#else
+    return systemReason(ENOENT);
+#endif
+}
+
+// The window's line: on Windows there is always the desktop.
+QString windowLine(const QString& linuxLine) {
+#ifdef _WIN32
+    Q_UNUSED(linuxLine);
+    return QStringLiteral("info  Janela: área de trabalho do Windows\n");
+#else
+    return linuxLine;
+#endif
+}
+
+// A wanted line with %D and the path after it filled in: a database's location as it is
+// configured, any other file as the system shows it.
+QString expanded(const QString& wanted, const QString& dir) {
+    static const QRegularExpression path("(local )?%D(\\S*)");
+    QString line;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& m : path.globalMatch(wanted)) {
+        line += wanted.mid(last, m.capturedStart() - last);
+        const QString file = dir + m.captured(2);
+        line += m.captured(1).isEmpty() ? QDir::toNativeSeparators(file)
+                                        : m.captured(1) + testdb::databaseLocation(file);
+        last = m.capturedEnd();
+    }
+    return line + wanted.mid(last);
 }
 
 QByteArray readFile(const QString& path) {
@@ -101,6 +151,11 @@ class Station {
         f.write(text);
     }
 
+#ifdef _WIN32
+    bool hasDisk() const {
+        return false;
+    }
+#else
     // A small file system of the station's own, for an export folder that is full or read-only.
     SmallFileSystem& disk() {
         if (!m_disk) {
@@ -108,12 +163,17 @@ class Station {
         }
         return *m_disk;
     }
-    bool hasDisk() const { return m_disk != nullptr; }
+    bool hasDisk() const {
+        return m_disk != nullptr;
+    }
+#endif
 
   private:
     QTemporaryDir m_dir;
     QString m_collection;
+#ifndef _WIN32
     std::unique_ptr<SmallFileSystem> m_disk;
+#endif
 };
 
 const QString kReady =
@@ -125,6 +185,7 @@ const QRegularExpression kNotReady(
 TEST(Verificar, TellsForEachStationWhatIsNotReady) {
     // A server of the test's own, whose login is changed and which is then killed; the shared
     // one serves the administrative databases of the other stations.
+#ifndef _WIN32
     std::unique_ptr<TestServer> own;
     auto ownServer = [&own]() -> TestServer& {
         if (!own) {
@@ -132,6 +193,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         }
         return *own;
     };
+#endif
     const struct {
         const char* name;
         // Makes the station; returns the --config to give, or empty for the station's own file.
@@ -164,23 +226,25 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
           "ok    Pasta de exportação: %D/saida existe\n",
           "ok    Pasta de exportação: um arquivo pode ser criado e removido\n",
           "ok    Pasta de exportação: espaço livre ",
-          "info  Janela: sessão gráfica X11 (DISPLAY=:42)\n"},
+          windowLine("info  Janela: sessão gráfica X11 (DISPLAY=:42)\n")},
          ":42"},
         {"no configuration",
          [](Station& s) { return s.path("nao.ini"); },
          1,
-         {"FALHA Configuração: não foi possível ler %D/nao.ini: " + systemReason(ENOENT) + "\n",
+         {"FALHA Configuração: não foi possível ler %D/nao.ini: " + missingFileReason() + "\n",
           "FALHA Bases de dados: nenhuma configurada", "FALHA Pasta de exportação: não configurada",
-          "info  Janela: sem sessão gráfica"}},
+          windowLine("info  Janela: sem sessão gráfica")}},
         {"a location that does not exist",
          [](Station& s) {
-             s.configure(s.path("nao-existe.fdb"), QString(), s.folder());
+             s.configure(testdb::databaseLocation(s.path("nao-existe.fdb")), QString(), s.folder());
              return QString();
          },
          1,
          {"ok    Base de Dados Coleta: local %D/nao-existe.fdb\n",
           "FALHA Base de Dados Coleta: não abre: ", "info  Base de Dados Orvalen: não configurada",
           "ok    Pasta de exportação: um arquivo pode ser criado e removido\n"}},
+#ifndef _WIN32
+        // A server of the test's own.
         {"a wrong login",
          [&ownServer](Station& s) {
              const QString admin =
@@ -200,6 +264,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          },
          1,
          {"FALHA Base de Dados Orvalen: não abre: Unable to complete network request to host"}},
+#endif
         {"a database lacking a column, one too short, one of another type, one computed",
          [](Station& s) {
              const QString admin = testdb::createServerAdminDatabase("verificar-colunas.fdb");
@@ -243,6 +308,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          1,
          {"ok    Base de Dados Coleta: abre\n",
           "FALHA Pasta de exportação: %D/nao-existe não existe\n"}},
+#ifndef _WIN32
+        // A small disk of the station's own.
         {"an export folder on a read-only file system",
          [](Station& s) {
              if (s.disk().problem().isEmpty()) {
@@ -266,23 +333,30 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          {"FALHA Pasta de exportação: não foi possível gravar um arquivo: " + systemReason(ENOSPC) +
               "\n",
           "FALHA Pasta de exportação: nenhum espaço livre no disco\n"}},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Station s;
         QString config;
         ASSERT_NO_THROW(config = c.make(s));
+#ifndef _WIN32
         if (s.hasDisk() && !s.disk().problem().isEmpty()) {
             if (::geteuid() == 0) {
                 ADD_FAILURE() << s.disk().problem().toStdString();
             }
             continue;
         }
+#endif
         if (config.isEmpty()) {
             config = s.config();
         }
         const QByteArray configBefore = readFile(config);
+#ifdef _WIN32
+        const QString watched = s.folder();
+#else
         const QString watched = s.hasDisk() ? s.disk().path() : s.folder();
+#endif
         const QStringList folderBefore =
             QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
@@ -292,7 +366,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         EXPECT_EQ(r.err, "") << shown(r);
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         for (const QString& wanted : c.lines) {
-            const QString line = QString(wanted).replace("%D", s.dir());
+            const QString line = expanded(wanted, s.dir());
             const bool found = std::any_of(lines.begin(), lines.end(), [&line](const QString& l) {
                 return line.endsWith(u'\n') ? l + u'\n' == line : l.startsWith(line);
             });
@@ -321,6 +395,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
     }
 }
 
+#ifndef _WIN32
+// Linux only: a stop signal sent by process id.
 // A server that takes the connection and never answers holds the attach for as long as the
 // client waits; a stop signal must still end the check at once, as it does the other commands.
 TEST(Verificar, EndsAtOnceOnAStopSignalWhileAServerDoesNotAnswer) {
@@ -366,5 +442,6 @@ TEST(Verificar, EndsAtOnceOnAStopSignalWhileAServerDoesNotAnswer) {
     }
     ::close(listener);
 }
+#endif
 
 }  // namespace

@@ -28,6 +28,11 @@ QString openError(const QString& location,
     return {};
 }
 
+// The file's path in a location: after the server's prefix, where there is one.
+QString filePath(const QString& location) {
+    return location.mid(location.indexOf(":/") + 1);
+}
+
 TEST_F(ConnectionTest, ParameterBlocksAreExactlyTheConfiguredBytes) {
     const QByteArray dpb = dm().BaseOrvalen.buildDpb();
     // Last, the item that says the location is UTF-8, with no value.
@@ -53,6 +58,10 @@ TEST_F(ConnectionTest, AStationLoginTakesTheBuiltInOnesPlaceInTheAttachBlock) {
     c.setLogin("COLETOR", "senha longa");
     EXPECT_EQ(c.buildDpb().toHex(), expected.toHex());
 
+#ifdef _WIN32
+    // Through the server the login must be one it knows.
+    c.setLogin("TAMOR", "##384790");
+#endif
     c.Open();
     EXPECT_THROW(c.setLogin("TAMOR", "##384790"), Error);
     c.Close();
@@ -73,7 +82,7 @@ TEST_F(ConnectionTest, AnOlderDialectDatabaseIsUsedInItsOwnDialect) {
                                 "PASSWORD '##384790';\nCOMMIT;\n")
                             .arg(path));
     Connection c("C", {"user_name=TAMOR", "password=##384790"});
-    c.setDatabaseName(path);
+    c.setDatabaseName(testdb::databaseLocation(path));
     c.Open();
     EXPECT_EQ(c.dialect(), 1);
 }
@@ -90,11 +99,11 @@ TEST_F(ConnectionTest, FailuresCarryTheClientTextWithoutCodeOrFinalFullStop) {
         const char* expectedPart;
     } cases[] = {
         {"missing file",
-         m_dir.filePath("missing.fdb"),
+         testdb::databaseLocation(m_dir.filePath("missing.fdb")),
          {"user_name=TAMOR", "password=##384790"},
          "missing.fdb"},
         {"path through a regular file",
-         m_dir.filePath("plain/x.fdb"),
+         testdb::databaseLocation(m_dir.filePath("plain/x.fdb")),
          {"user_name=TAMOR", "password=##384790"},
          "plain/x.fdb"},
         {"unreachable server",
@@ -134,12 +143,13 @@ TEST_F(ConnectionTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
             Query& q = module.QConsulta;
             q.SQL().Add("SELECT MON$DATABASE_NAME FROM MON$DATABASE");
             q.Open();
-            EXPECT_EQ(q.Fields(0).AsString().trimmed(), path);
+            EXPECT_EQ(q.Fields(0).AsString().trimmed(), filePath(path));
         }
         // A failure names the file as it is written, accents and all.
-        const QString missing = QDir(folder).filePath(QString::fromUtf8("não há.fdb"));
+        const QString missing =
+            testdb::databaseLocation(QDir(folder).filePath(QString::fromUtf8("não há.fdb")));
         const QString text = openError(missing);
-        EXPECT_TRUE(text.contains(missing)) << text.toStdString();
+        EXPECT_TRUE(text.contains(filePath(missing))) << text.toStdString();
     }
 }
 

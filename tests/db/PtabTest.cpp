@@ -51,7 +51,7 @@ TEST_F(PtabTest, ABlankConditionGivesAOneLineStatement) {
 }
 
 TEST_F(PtabTest, AConnectionThatCannotOpenIsReportedWithItsError) {
-    dm().BaseOrvalen.setDatabaseName(m_dir.filePath("missing.fdb"));
+    dm().BaseOrvalen.setDatabaseName(testdb::databaseLocation(m_dir.filePath("missing.fdb")));
     EXPECT_EQ(lookup("ROTAS", "MAX(ROT_CODIGO)", ""), "");
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains("missing.fdb")) << m_messages[0].toStdString();

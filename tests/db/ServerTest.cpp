@@ -81,6 +81,9 @@ TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
     EXPECT_FALSE(m_dm.BaseOrvalen.Connected());
 }
 
+#ifndef _WIN32
+// Linux only: Windows' client has no embedded engine to fall back from, and tries a plain path on
+// a local server through XNET alone.
 // A plain path that the embedded engine cannot open (the server holds the file) is tried again
 // through the Loopback provider, as operators expect. In the tests that must reach the private
 // server, whose client configuration the test script hands to every process, and never the
@@ -109,6 +112,7 @@ TEST_F(ServerTest, APlainPathTheServerHoldsIsOpenedThroughThePrivateServer) {
     EXPECT_TRUE(q.Fields(1).AsString().startsWith("127.0.0.1/"))
         << q.Fields(1).AsString().toStdString();
 }
+#endif
 
 TEST_F(ServerTest, WritesCommitOnCloseAndAccentsRoundTrip) {
     const QString name = QString::fromUtf8("AÇUDE DA CONCEIÇÃO");
@@ -138,8 +142,12 @@ TEST_F(ServerTest, ALocationUnderAnAccentedFolderOpensUnderAnyLocale) {
         const QString folder =
             QDir(testdb::serverDirectory()).filePath(QString::fromUtf8("Coleções ") + locale);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = QDir(folder).filePath(QString::fromUtf8("adm ção.fdb"));
-        testdb::createServerDatabaseAt(testdb::serverPrefix() + ":" + path, true);
+        // Created through the server under test, so that its structure is that server's own.
+        const QString location = testdb::serverLocation(QString::fromUtf8("Coleções ") + locale +
+                                                        QString::fromUtf8("/adm ção.fdb"));
+        testdb::createServerDatabaseAt(location, true);
+        // The file's path as the server has it, after the prefix.
+        const QString path = location.mid(testdb::serverPrefix().size() + 1);
         {
             DataModule module;
             module.BaseOrvalen.setDatabaseName(testdb::serverPrefix() + ":" + path);

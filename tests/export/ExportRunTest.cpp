@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "Accessibility.h"
+#ifndef _WIN32
 #include "SmallFileSystem.h"
+#endif
 #include "TestDatabases.h"
 #include "WindowHarness.h"
 #include "app/DateEdit.h"
@@ -402,9 +404,11 @@ TEST_P(ExportScenario, FileAndMemoHoldExactlyTheRecords) {
     EXPECT_EQ(shown(readFile(file)), shown(expected));
     EXPECT_EQ(shown(w.memo()), shown(expectedMemo));
     EXPECT_EQ(accessibleText(w.h.find<LinesMemo>("sMemo2")), expectedMemo.join(u'\n'));
+    // The folder as configured, then the system's separator.
+    const QString shownFile = w.folder() + QDir::separator() + QFileInfo(file).fileName();
     EXPECT_EQ(w.h.dialogs().boxes(),
-              (QList<DialogRecorder::Record>{
-                  {DialogRecorder::Kind::Message, "Arquivo " + file + "\rgerado com sucesso!"}}));
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message,
+                                              "Arquivo " + shownFile + "\rgerado com sucesso!"}}));
     EXPECT_EQ(w.configuredFolder(), w.folder());
     if (s.source == Source::Administrative) {
         EXPECT_FALSE(w.h.window().dataModule().QExportaColetasADM.Active());
@@ -520,6 +524,8 @@ TEST(ExportRefusal, FolderMissingEmptyOrARegularFile) {
     EXPECT_EQ(w.configuredFolder(), w.h.path("nova"));
 }
 
+#ifndef _WIN32
+// Links are Linux's own.
 // A folder reached through a symbolic link is a folder; one typed with its separator at the
 // end gets no second one.
 TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
@@ -538,11 +544,19 @@ TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
     EXPECT_EQ(w.configuredFolder(), link + "/");
 }
 
+#endif
+
 // A folder that exists but cannot take the file: the error box, every line in the memo, the
 // folder already in the configuration, and no file of any name left in it.
 TEST(ExportFailure, FolderThatCannotTakeTheFile) {
     enum Kind { NameTakenByFolders, PathTooLong };
-    for (Kind kind : {NameTakenByFolders, PathTooLong}) {
+#ifdef _WIN32
+    // The limit of 4096 bytes for a path is Linux's.
+    const Kind kinds[] = {NameTakenByFolders};
+#else
+    const Kind kinds[] = {NameTakenByFolders, PathTooLong};
+#endif
+    for (Kind kind : kinds) {
         SCOPED_TRACE(kind == NameTakenByFolders ? "name taken" : "path too long");
         ExportWindow w(Source::Collection, kCollectionLoads, "");
         w.setDates("05/03/2024", "06/03/2024");
@@ -582,6 +596,8 @@ TEST(ExportFailure, FolderThatCannotTakeTheFile) {
     }
 }
 
+#ifndef _WIN32
+// A small disk of its own needs a Linux mount namespace.
 QString systemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -689,5 +705,7 @@ TEST(ExportFailure, AFullDiskCostsNoFile) {
         EXPECT_FALSE(folderEntries(disk.path()).contains("filler"));
     }
 }
+
+#endif
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "TestDatabases.h"
+#ifndef _WIN32
 #include "TestServer.h"
+#endif
 #include "db/DataModule.h"
 #include "db/DbError.h"
 #include "import/ImportCounts.h"
@@ -231,6 +233,8 @@ TEST_F(ImportRunTest, SimulationIsUnseenHoldsItsRowsAndLeavesTheDatabaseAsItWas)
               (Rows{{{"N", "2"}}}));
 }
 
+#ifndef _WIN32
+// A server of the test's own, killed by its process id: Linux only.
 // The server dies in the middle of a simulation, as in a crash or a network cut: whatever the
 // simulation had sent is gone with it, and the database is as it was.
 TEST(SimulationLostServerTest, ACutConnectionLeavesTheDatabaseAsItWas) {
@@ -265,5 +269,6 @@ TEST(SimulationLostServerTest, ACutConnectionLeavesTheDatabaseAsItWas) {
     server.start();
     EXPECT_EQ(testdb::isqlOutput(admin, kImportedTables), before);
 }
+#endif
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "QtPrinters.h"
 #include "TestDatabases.h"
+#ifndef _WIN32
 #include "TestServer.h"
+#endif
 #include "WindowHarness.h"
 #include "db/DataModule.h"
 #include "db/FbClient.h"
@@ -50,6 +52,8 @@ int count(const QString& location, const QString& table) {
         .toInt();
 }
 
+#ifndef _WIN32
+// A server of the test's own, killed by its process id: Linux only.
 TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     TestServer server;
     const QString admin = testdb::createServerDatabaseAt(server.location("orvalen.fdb"), true);
@@ -118,6 +122,8 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     EXPECT_EQ(count(admin, "CLI_FOR"), kLines);
     EXPECT_EQ(count(admin, "ROTAS"), 2);
 }
+
+#endif
 
 // One station: its own data module and connection, a file to import and the messages the run
 // shows. Every call to processEvents meets the other station at a barrier, so both start each

@@ -2,12 +2,16 @@
 #include <QCoreApplication>
 
 #include "SanitizerDefaults.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "ServerTemporaryFolder.h"
+#else
 #include "SmallFileSystem.h"
 #endif
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
+#ifdef _WIN32
+    useServerTemporaryFolder();
+#else
     enterOwnMountNamespace();
 #endif
     QCoreApplication app(argc, argv);

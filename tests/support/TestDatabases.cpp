@@ -10,6 +10,9 @@
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/Transaction.h"
+#ifdef _WIN32
+#include "ClientScript.h"
+#endif
 
 #ifndef INTEGRACAO_SQL_DIR
 #error "INTEGRACAO_SQL_DIR must name the folder of the DDL scripts"
@@ -27,6 +30,10 @@ QString readDdl(const QString& file) {
 }
 
 QString runIsqlProcess(const QString& location, const QString& script, bool withLogin) {
+#ifdef _WIN32
+    Q_UNUSED(withLogin);
+    return runClientScript(location, script, "TAMOR", "##384790");
+#endif
     QProcess isql;
     QStringList args{"-q", "-b"};
     if (withLogin) {
@@ -106,11 +113,29 @@ QString copyTemplate(bool admin, const QString& dir, const QString& name) {
 }  // namespace
 
 QString createAdminDatabase(const QString& dir, const QString& name) {
-    return copyTemplate(true, dir, name);
+    return databaseLocation(copyTemplate(true, dir, name));
 }
 
 QString createCollectionDatabase(const QString& dir, const QString& name) {
-    return copyTemplate(false, dir, name);
+    return databaseLocation(copyTemplate(false, dir, name));
+}
+
+QString databaseLocation(const QString& path) {
+#ifdef _WIN32
+    return serverSide(path);
+#else
+    return path;
+#endif
+}
+
+QString databaseFile(const QString& location) {
+#ifdef _WIN32
+    const QString prefix = serverPrefix() + u':';
+    if (location.startsWith(prefix)) {
+        return "Z:" + location.mid(prefix.size());
+    }
+#endif
+    return location;
 }
 
 void runIsql(const QString& location, const QString& script) {
@@ -129,7 +154,7 @@ QList<QMap<QString, QString>> readRowsAs(const Login& login, const QString& loca
                                          const QString& sql) {
     Connection connection(
         "check", {"user_name=" + login.user, "password=" + login.password, "lc_ctype=WIN1252"});
-    connection.setDatabaseName(location);
+    connection.setDatabaseName(databaseLocation(location));
     Transaction transaction("TRCHECK", &connection, {"read_committed", "rec_version"});
     QList<QMap<QString, QString>> result;
     {
@@ -152,6 +177,11 @@ QList<QMap<QString, QString>> readRowsAs(const Login& login, const QString& loca
 }
 
 QString serverDirectory() {
+#ifdef _WIN32
+    // As the Windows side reaches it: through Wine's drive for the Linux root.
+    const QString linuxDirectory = qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
+    return linuxDirectory.isEmpty() ? linuxDirectory : "Z:" + linuxDirectory;
+#endif
     return qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
 }
 
@@ -169,11 +199,18 @@ QString serverLocation(const QString& name) {
             "INTEGRACAO_FB_SERVER and INTEGRACAO_FB_SERVER_DIR are not set: run the tests through "
             "scripts/test.sh");
     }
+#ifdef _WIN32
+    return serverSide(QDir(serverDirectory()).filePath(name));
+#endif
     return serverPrefix() + ":" + QDir(serverDirectory()).filePath(name);
 }
 
 QString createServerDatabaseAt(const QString& location, bool admin) {
+#ifdef _WIN32
+    const QString path = "Z:" + location.section(u':', 1);
+#else
     const QString path = location.section(u':', 1);
+#endif
     // The server owns its files: drop an old one through the server as well.
     if (QFile::exists(path)) {
         runIsqlProcess({},

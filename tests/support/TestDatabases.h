@@ -13,6 +13,14 @@ QString createAdminDatabase(const QString& dir, const QString& name = "orvalen.f
 // A new embedded collection database (character set NONE) at dir/name.
 QString createCollectionDatabase(const QString& dir, const QString& name = "coleta.fdb");
 
+// The location that opens the database file at path: path itself on Linux; on Windows, where
+// the file lives on the private server, the server's location of it.
+QString databaseLocation(const QString& path);
+
+// The file of a database made by createAdminDatabase or createCollectionDatabase, as this process
+// reaches it (to copy it, say): location itself on Linux.
+QString databaseFile(const QString& location);
+
 // Runs an isql-fb script on a location (plain path or host:path) as TAMOR; throws
 // std::runtime_error with isql's output when it reports an error.
 void runIsql(const QString& location, const QString& script);

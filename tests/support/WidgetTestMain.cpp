@@ -5,7 +5,9 @@
 #include "db/FbClient.h"
 
 #include "SanitizerDefaults.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "ServerTemporaryFolder.h"
+#else
 #include "SmallFileSystem.h"
 #endif
 
@@ -13,7 +15,9 @@
 // chose another one. Linked from integracao_windowtestsupport only when the test program
 // has no main of its own.
 int main(int argc, char** argv) {
-#ifndef _WIN32
+#ifdef _WIN32
+    useServerTemporaryFolder();
+#else
     enterOwnMountNamespace();
 #endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

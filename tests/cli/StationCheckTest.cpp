@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -301,6 +302,12 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
                         lines[i].startsWith("info  "))
                 << lines[i].toStdString();
         }
+        // The client is named by a file that exists, with the version it gives of itself.
+        const QRegularExpression clientLine(
+            QStringLiteral("^ok    Cliente Firebird: (/.+), versão \\S+ Firebird \\d+\\.\\d+$"));
+        const QStringList clients = lines.filter(clientLine);
+        ASSERT_EQ(clients.size(), 1) << shown(r);
+        EXPECT_TRUE(QFileInfo(clientLine.match(clients.first()).captured(1)).isFile()) << shown(r);
         const qsizetype failures = lines.filter(QRegularExpression("^FALHA ")).size();
         EXPECT_EQ(failures == 0, c.status == 0) << shown(r);
         if (c.status == 0) {

@@ -2,7 +2,7 @@
 # Installs what is missing, builds, starts a private Firebird server of the tests' own and runs
 # every test, then does it all again with AddressSanitizer and UndefinedBehaviorSanitizer; then
 # builds the Debian package and checks it without installing it, and cross-builds the program for
-# Windows and checks under Wine what runs there without Firebird. The server, and any a test
+# Windows and checks the zip under Wine against the same private server. The server, and any a test
 # started beside it, is stopped by its process id when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."

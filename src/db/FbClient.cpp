@@ -118,18 +118,22 @@ void accept(Library lib, FbClient& c, const QString& path) {
 
 #ifdef _WIN32
 
-QString folderOfProgram() {
+// The full path of a loaded module; nullptr: the program itself.
+QString moduleFileName(HMODULE module) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length < buffer.size()) {
             buffer.resize(length);
-            break;
+            return QString::fromStdWString(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }
-    const QString program = QString::fromStdWString(buffer);
+}
+
+QString folderOfProgram() {
+    const QString program = moduleFileName(nullptr);
     return program.left(program.lastIndexOf(u'\\'));
 }
 
@@ -155,17 +159,13 @@ QString installedFirebirdFolder() {
     return folder;
 }
 
-QString modulePath(HMODULE lib, const QString& fallback) {
-    wchar_t buffer[32768];
-    const DWORD length = GetModuleFileNameW(lib, buffer, 32768);
-    return length > 0 && length < 32768 ? QString::fromWCharArray(buffer, length) : fallback;
-}
+const QString kAbsent = QStringLiteral("não existe");
 
 // Why the file at path is not a working client; empty when it was taken.
 QString tryLoad(const QString& path) {
     const QFileInfo file(path);
     if (!file.exists()) {
-        return QStringLiteral("não existe");
+        return kAbsent;
     }
     if (file.size() == 0) {
         return QStringLiteral("o arquivo está vazio");
@@ -182,7 +182,7 @@ QString tryLoad(const QString& path) {
     if (!missing.isEmpty()) {
         return missingText(missing);
     }
-    const QString loadedFrom = modulePath(lib.get(), path);
+    const QString loadedFrom = moduleFileName(lib.get());
     g_client = candidate;
     accept(std::move(lib), g_client, loadedFrom);
     return {};
@@ -217,7 +217,7 @@ void load() {
         // The copy beside the program is the one this program was tested with. When it is
         // there but broken, the folder is damaged: quietly running with another version found
         // on the station would hide that, so the search ends here and names the file.
-        if (place.besideProgram && problem != QStringLiteral("não existe")) {
+        if (place.besideProgram && problem != kAbsent) {
             throw Error(QStringLiteral("%1 (%2: %3). O arquivo ao lado do programa não é uma "
                                        "biblioteca cliente do Firebird que funcione: copie de "
                                        "novo o fbclient.dll que acompanha o programa")

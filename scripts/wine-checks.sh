@@ -148,7 +148,7 @@ show_run() {
 
 # Runs isql-fb on a location with the tests' login, given through the environment.
 isql() {
-    ISC_USER=${ISC_USER:-TAMOR} ISC_PASSWORD=${ISC_PASSWORD:-##384790} isql-fb -q -b "$1"
+    ISC_USER=${ISC_USER:-TAMOR} ISC_PASSWORD=${ISC_PASSWORD:-##384790} isql-fb -q -b -ch UTF8 "$1"
 }
 # Every row the import writes; when it was written and by which station differs by nature.
 imported_rows() {
@@ -223,7 +223,7 @@ station_client() {
     run_windows "$bare/integracao-coletas.com" verificar
     show_run
     [ "$(cat "$scratch/status")" = 0 ] &&
-        grep -qF "ok    Cliente Firebird: $shown, versão WI-V3.0.11." "$scratch/out"
+        grep -qF "ok    Cliente Firebird: $shown, versão 3.0.11.33637 (WI-V" "$scratch/out"
 }
 cp "$client" "$system32/gds32.dll"
 check "gds32.dll in the system folder only: found, and it connects" \
@@ -302,7 +302,7 @@ station_check() {
     show_run
     [ "$(cat "$scratch/linux-status")" = "$status" ] && [ "$(cat "$scratch/status")" = "$status" ] &&
         grep -qxF "$line" "$scratch/linux-out" && grep -qxF "$line" "$scratch/out" &&
-        grep -qxF "ok    Cliente Firebird: $(windows_path "$folder")\\fbclient.dll, versão WI-V3.0.11.33637 Firebird 3.0" "$scratch/out"
+        grep -qxF "ok    Cliente Firebird: $(windows_path "$folder")\\fbclient.dll, versão 3.0.11.33637 (WI-V6.3.11.33637 Firebird 3.0)" "$scratch/out"
 }
 check "verificar: a ready station, exit 0, the zip's client and its version named" \
     station_check 0 "ok    Base de Dados Orvalen: abre"

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstdlib>
 #include <cstring>
@@ -104,11 +105,27 @@ QString missingText(const QStringList& missing) {
                      .arg(missing.size() - 1);
 }
 
+// The client's own text puts 6.3 where its major and minor version belong, as tools of
+// InterBase's time expect, and names them at its end: "LI-V6.3.11.33637 Firebird 3.0" is
+// 3.0.11.33637.
+QString versionOf(const FbClient& c) {
+    char buffer[256] = {};
+    c.get_client_version(buffer);
+    const QString text = QString::fromLatin1(buffer);
+    static const QRegularExpression form(
+        QStringLiteral("^[A-Z]{2}-[A-Z]\\d+\\.\\d+\\.(\\d+)\\.(\\d+) Firebird (\\d+)\\.(\\d+)$"));
+    const QRegularExpressionMatch numbers = form.match(text);
+    if (!numbers.hasMatch()) {
+        return text;
+    }
+    return QStringLiteral("%1.%2.%3.%4 (%5)")
+        .arg(numbers.captured(3), numbers.captured(4), numbers.captured(1), numbers.captured(2),
+             text);
+}
+
 // Takes the library as the client: the entry points are bound, its file and version noted.
 void accept(Library lib, FbClient& c, const QString& path) {
-    char version[256] = {};
-    c.get_client_version(version);
-    c.version = QString::fromLatin1(version);
+    c.version = versionOf(c);
     c.path = path;
     (void)lib.release();  // never unloaded: the client's threads live until the process ends
     g_loaded = true;

@@ -36,8 +36,8 @@ struct FbClient {
     decltype(&fb_shutdown) shutdown;
     decltype(&isc_get_client_version) get_client_version;
 
-    // The file the library was loaded from, in the system's own form, and the version it
-    // reports of itself ("WI-V3.0.11.33637 Firebird 3.0"): what a station runs with.
+    // The file the library was loaded from, in the system's own form, and its version, then
+    // the text it gives of itself: "3.0.11.33637 (WI-V6.3.11.33637 Firebird 3.0)".
     QString path;
     QString version;
 

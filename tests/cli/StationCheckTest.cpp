@@ -304,10 +304,13 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         }
         // The client is named by a file that exists, with the version it gives of itself.
         const QRegularExpression clientLine(
-            QStringLiteral("^ok    Cliente Firebird: (/.+), versão \\S+ Firebird \\d+\\.\\d+$"));
+            QStringLiteral("^ok    Cliente Firebird: (/.+), versão (\\d+\\.\\d+)\\.\\d+\\.\\d+ "
+                           "\\(\\S+ Firebird (\\d+\\.\\d+)\\)$"));
         const QStringList clients = lines.filter(clientLine);
         ASSERT_EQ(clients.size(), 1) << shown(r);
-        EXPECT_TRUE(QFileInfo(clientLine.match(clients.first()).captured(1)).isFile()) << shown(r);
+        const QRegularExpressionMatch client = clientLine.match(clients.first());
+        EXPECT_TRUE(QFileInfo(client.captured(1)).isFile()) << shown(r);
+        EXPECT_EQ(client.captured(2), client.captured(3)) << shown(r);
         const qsizetype failures = lines.filter(QRegularExpression("^FALHA ")).size();
         EXPECT_EQ(failures == 0, c.status == 0) << shown(r);
         if (c.status == 0) {

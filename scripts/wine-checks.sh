@@ -361,8 +361,10 @@ for file in produtores-1252.csv produtores-utf8.csv produtores-utf8-bom.csv; do
         import_as_on_linux "$files/$file"
 done
 same_rows() {
-    diff <(imported_rows "$linux_admin") <(imported_rows "$windows_admin") &&
-        imported_rows "$windows_admin" | grep -q 'MÜLLER'
+    local rows
+    rows=$(imported_rows "$windows_admin") &&
+        diff <(imported_rows "$linux_admin") <(printf '%s\n' "$rows") &&
+        [[ $rows == *"JOÃO DA CONCEIÇÃO FILHO"* ]]
 }
 check "importar: the administrative database holds the Linux build's rows" same_rows
 
@@ -460,8 +462,10 @@ window_shown() {
             import -window "$id" "$work/window-windows.png"
             # A start-up that fails to connect says so in a message box, titled with the
             # program's name.
-            ! xwininfo -root -tree | grep -q '"integracao-coletas": .* [0-9]*x[0-9]*' || {
-                xwininfo -root -tree >&2
+            local windows
+            windows=$(xwininfo -root -tree)
+            ! grep -q '"integracao-coletas": .* [0-9]*x[0-9]*' <<<"$windows" || {
+                printf '%s\n' "$windows" >&2
                 return 1
             }
             return 0

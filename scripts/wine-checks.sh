@@ -361,9 +361,9 @@ for file in produtores-1252.csv produtores-utf8.csv produtores-utf8-bom.csv; do
         import_as_on_linux "$files/$file"
 done
 same_rows() {
-    local rows
-    rows=$(imported_rows "$windows_admin") &&
-        diff <(imported_rows "$linux_admin") <(printf '%s\n' "$rows") &&
+    local rows linux_rows
+    rows=$(imported_rows "$windows_admin") && linux_rows=$(imported_rows "$linux_admin") &&
+        diff <(printf '%s\n' "$linux_rows") <(printf '%s\n' "$rows") &&
         [[ $rows == *"JOÃO DA CONCEIÇÃO FILHO"* ]]
 }
 check "importar: the administrative database holds the Linux build's rows" same_rows

@@ -192,7 +192,11 @@ QString tryLoad(const QString& path) {
     Library lib(LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.utf16()), nullptr,
                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!lib) {
-        return windowsErrorText(GetLastError()).replace(QStringLiteral("%1"), path);
+        QString reason = windowsErrorText(GetLastError()).replace(QStringLiteral("%1"), path);
+        if (reason.endsWith(u'.')) {
+            reason.chop(1);  // the list of places goes on after it
+        }
+        return reason;
     }
     FbClient candidate;
     const QStringList missing = bindAll(lib, candidate);

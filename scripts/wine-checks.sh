@@ -191,21 +191,24 @@ make_databases "$data/origem"
 write_config "$bare/rezeziruvi.ini" "$(on_server "$data/origem/coleta.fdb")" \
     "$(on_server "$data/origem/orvalen.fdb")" "$(windows_path "$scratch")"
 
-# A gds32.dll, and a fbclient.dll, in the current folder, beside the producers' file and on
-# PATH are never loaded: with none in the system folder, no client loads.
+# A gds32.dll, and a fbclient.dll, in the current folder, beside the producers' file and in a
+# folder on PATH are never loaded: with none in the system folder, no client loads.
 planted=$scratch/plantado
-mkdir -p "$planted"
-cp "$client" "$planted/gds32.dll"
-cp "$client" "$planted/fbclient.dll"
+for place in atual arquivo path; do
+    mkdir -p "$planted/$place"
+    cp "$client" "$planted/$place/gds32.dll"
+    cp "$client" "$planted/$place/fbclient.dll"
+done
 printf 'PR9;Jose;Sitio;Linha;Interior;SP;CAMPINAS;13000000;123.456.789-01;1;NAO;-22.9,-47.1;\r\n' \
-    >"$planted/produtores.csv"
+    >"$planted/arquivo/produtores.csv"
 no_client_message="A mensagem de erro é: Não foi possível carregar a biblioteca cliente do Firebird ($(windows_path "$bare")\\fbclient.dll: não existe; C:\\windows\\system32\\fbclient.dll: não existe; C:\\windows\\system32\\gds32.dll: não existe)"
 planted_not_loaded() {
     local command
     for command in exportar importar; do
         local args=(exportar --pasta "$(windows_path "$scratch")")
-        [ "$command" = exportar ] || args=(importar "$(windows_path "$planted/produtores.csv")")
-        (cd "$planted" && WINEPATH="$(windows_path "$planted")" run_windows \
+        [ "$command" = exportar ] ||
+            args=(importar "$(windows_path "$planted/arquivo/produtores.csv")")
+        (cd "$planted/atual" && WINEPATH="$(windows_path "$planted/path")" run_windows \
             "$bare/integracao-coletas.com" "${args[@]}")
         show_run
         [ "$(cat "$scratch/status")" = 1 ] && grep -qF "$no_client_message" "$scratch/err" &&

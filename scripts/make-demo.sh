@@ -4,28 +4,42 @@
 # demo/exportacao. Collections are dated today and the two days before, so the first "Gerar"
 # with the window's dates writes a real file.
 #
-#   scripts/make-demo.sh [program folder [data folder [server]]]
-#       (default: build/src/app and demo/); with a server ("localhost/PORT"), the databases
-#       are made through it, in a data folder it can write, and the configuration names them
-#       there
+#   scripts/make-demo.sh [program folder]     (default: build/src/app)
+#   scripts/make-demo.sh --into FOLDER [--server localhost/PORT]
+#       only the two databases, orvalen.fdb and coleta.fdb, made anew in FOLDER (a folder the
+#       server writes, when one is given, and reached through it); no configuration is
+#       written. The login is ISC_USER and ISC_PASSWORD from the environment when they are
+#       set (so a password never shows in a process list), else TAMOR's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-program_dir=${1:-$root/build/src/app}
-demo=${2:-$root/demo}
-server=${3:-}
-mkdir -p "$demo/exportacao" "$program_dir"
+demo=$root/demo
+program_dir=$root/build/src/app
+server=""
+only_databases=false
+if [ "${1:-}" = --into ]; then
+    [ $# -eq 2 ] || { [ $# -eq 4 ] && [ "$3" = --server ]; } || {
+        echo "usage: $0 [program folder] | --into FOLDER [--server localhost/PORT]" >&2
+        exit 2
+    }
+    only_databases=true
+    demo=$(realpath -m "$2")
+    server=${4:-}
+    rm -f "$demo/orvalen.fdb" "$demo/coleta.fdb"
+elif [ $# -gt 0 ]; then
+    program_dir=$1
+fi
+mkdir -p "$demo"
+location_prefix=${server:+$server:}
 
-# A database's location for the configuration and for isql.
-location() {
-    if [ -n "$server" ]; then
-        printf '%s:%s' "$server" "$1"
-    else
-        printf '%s' "$1"
-    fi
-}
-
-login=(-user TAMOR -password '##384790')
+if [ -n "${ISC_USER:-}" ]; then
+    # isql-fb and the client take the login from the environment.
+    login=()
+    owner=""
+else
+    login=(-user TAMOR -password '##384790')
+    owner=" USER 'TAMOR' PASSWORD '##384790'"
+fi
 
 # Creates $1 from the DDL file $2 plus the SQL given on standard input. The database is built
 # under a temporary name and moved into place once complete, so a failed run leaves nothing
@@ -36,7 +50,7 @@ create_database() {
     rm -f "$part"
     {
         echo "SET NAMES UTF8;"
-        echo "CREATE DATABASE '$(location "$part")' USER 'TAMOR' PASSWORD '##384790'$charset;"
+        echo "CREATE DATABASE '$location_prefix$part'$owner$charset;"
         cat "$ddl"
         echo "COMMIT;"
         cat
@@ -187,10 +201,13 @@ if [ ! -f "$demo/coleta.fdb" ]; then
     echo "Created $demo/coleta.fdb"
 fi
 
+$only_databases && exit 0
+
+mkdir -p "$demo/exportacao" "$program_dir"
 ini=$program_dir/rezeziruvi.ini
 if [ ! -e "$ini" ]; then
     printf '[BaseDados]\r\nendereco=%s\r\n[BaseDadosOrvalen]\r\nendereco=%s\r\n[Exportacao]\r\nenderecocoletas=%s\r\n' \
-        "$(location "$demo/coleta.fdb")" "$(location "$demo/orvalen.fdb")" "$demo/exportacao" |
+        "$demo/coleta.fdb" "$demo/orvalen.fdb" "$demo/exportacao" |
         iconv -f UTF-8 -t WINDOWS-1252 >"$ini"
     echo "Wrote $ini"
 fi

@@ -4,8 +4,9 @@
 # against 5.0, and checks a dairy's upgrade from 3.0 to 5.0; then builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test against 3.0; then builds
 # the Debian package and checks it without installing it, and cross-builds the program and its
-# installer for Windows and checks both under Wine. The servers, and any a test
-# started beside them, are stopped by their process ids when the script ends.
+# installer for Windows: its test programs and the zip are checked under Wine against the same
+# 3.0 server, the installer in a Wine prefix of its own. The servers, and any a test started
+# beside them, are stopped by their process ids when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

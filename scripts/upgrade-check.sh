@@ -85,8 +85,9 @@ rows() {
 }
 
 echo "Databases made and used on Firebird 3.0 ($INTEGRACAO_FB_SERVER)"
-scripts/make-demo.sh "$work/station3" "$old_data" "$INTEGRACAO_FB_SERVER" >/dev/null
-cp "$work/station3/rezeziruvi.ini" "$work/station3.ini"
+scripts/make-demo.sh --into "$old_data" --server "$INTEGRACAO_FB_SERVER" >/dev/null
+config "$INTEGRACAO_FB_SERVER:$old_data/coleta.fdb" "$INTEGRACAO_FB_SERVER:$old_data/orvalen.fdb" \
+    "$work/export3" >"$work/station3.ini"
 producers_file \
     "PR101;JOÃO BATISTA DE SOUZA;SÍTIO BOA VISTA NOVA;ESTRADA MUNICIPAL KM 4;ZONA RURAL;SP;CAMPINAS;13000-101;000.000.101-00;PR101;NAO;-22.101,-46.101;LINHA 01 - SERRA" \
     "PR107;MÁRCIO DA CONCEIÇÃO;SÍTIO ÁGUA LIMPA;ESTRADA DO AÇUDE 300;ZONA RURAL;MG;POÇOS DE CALDAS;37700-000;123.456.789-07;PR107;NAO;-21.78,-46.56;LINHA 03 - AÇUDE" \

@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "app/UPrincipal.h"
 #include "cli/CommandLineRun.h"
 #include "cli/StopSignals.h"
@@ -60,6 +64,12 @@ int runWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Every library loaded from here on by name (Qt's plugins' dependencies, what the Firebird
+    // client asks for) comes from the program's folder or the system's, never from the current
+    // folder or PATH, where anyone may leave a DLL of a wanted name.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+#endif
     StopSignals::block();
     // Decided before any application object exists: the command forms must never load the
     // windowing platform, so they run over SSH and under cron.

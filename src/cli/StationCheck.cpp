@@ -14,6 +14,7 @@
 #include "config/LoginFile.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
+#include "db/FbClient.h"
 #include "db/TableCheck.h"
 #include "db/Transaction.h"
 #include "text/Error.h"
@@ -192,6 +193,18 @@ void checkDatabase(Report& report, const QString& configPath, const DatabaseTarg
     connection.Close();
 }
 
+// Which client this station runs with: a station that took an installed client instead of the
+// one beside the program is told so here.
+void checkClient(Report& report) {
+    try {
+        const FbClient& client = FbClient::get();
+        report.pass(QStringLiteral("Cliente Firebird: %1, versão %2")
+                        .arg(shownPath(client.path), client.version));
+    } catch (const Error& e) {
+        report.fail(QStringLiteral("Cliente Firebird: %1").arg(oneLine(e.message())));
+    }
+}
+
 void checkDatabases(Report& report, const QString& configPath, const Configuration& config) {
     const DatabaseTarget targets[] = {
         {QStringLiteral("Base de Dados Coleta"), QStringLiteral("BaseDados"),
@@ -314,6 +327,7 @@ int runStationCheck(const QString& configPath, Console& console) {
     Report report(console);
     try {
         const Configuration config = checkConfiguration(report, configPath);
+        checkClient(report);
         checkDatabases(report, configPath, config);
         checkExportFolder(report, config.exportFolder);
     } catch (const Error& e) {

@@ -34,9 +34,19 @@ struct FbClient {
     decltype(&fb_interpret) interpret;
     decltype(&isc_sqlcode) sqlcode;
     decltype(&fb_shutdown) shutdown;
+    decltype(&isc_get_client_version) get_client_version;
 
-    // Loads the library on first use ("libfbclient.so.2", then "libfbclient.so"; on Windows
-    // "fbclient.dll"); throws Error naming the library when none loads. Never unloaded.
+    // The file the library was loaded from, in the system's own form, and its version, then
+    // the text it gives of itself: "3.0.11.33637 (WI-V6.3.11.33637 Firebird 3.0)".
+    QString path;
+    QString version;
+
+    // Loads the library on first use; throws Error naming each file or name tried when none
+    // loads. Never unloaded. On Linux "libfbclient.so.2", then "libfbclient.so", through the
+    // system's search. On Windows only from fixed places, in this order: fbclient.dll beside the
+    // program; then an installed Firebird's fbclient.dll (the folder the registry names for
+    // the default instance, and its bin\); then fbclient.dll and gds32.dll in the system
+    // folder. A file beside the program that is not a working client stops the search.
     static const FbClient& get();
     static bool isLoaded();
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -378,6 +379,15 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
                         lines[i].startsWith("info  "))
                 << lines[i].toStdString();
         }
+        // The client is named by a file that exists, with the version it gives of itself.
+        const QRegularExpression clientLine(
+            QStringLiteral("^ok    Cliente Firebird: (/.+), versão (\\d+\\.\\d+)\\.\\d+\\.\\d+ "
+                           "\\(\\S+ Firebird (\\d+\\.\\d+)\\)$"));
+        const QStringList clients = lines.filter(clientLine);
+        ASSERT_EQ(clients.size(), 1) << shown(r);
+        const QRegularExpressionMatch client = clientLine.match(clients.first());
+        EXPECT_TRUE(QFileInfo(client.captured(1)).isFile()) << shown(r);
+        EXPECT_EQ(client.captured(2), client.captured(3)) << shown(r);
         const qsizetype failures = lines.filter(QRegularExpression("^FALHA ")).size();
         EXPECT_EQ(failures == 0, c.status == 0) << shown(r);
         if (c.status == 0) {

@@ -56,7 +56,9 @@ TEST_F(ServerTest, TheServerIsTheVersionThisPassIsForAndTheFilesAreItsOwn) {
     // 12 is Firebird 3's structure, 13 that of 4 and 5.
     EXPECT_EQ(q.Fields(1).AsInteger(), version.startsWith("3.") ? 12 : 13) << version.toStdString();
 
-    // So is a server that a test starts of its own, to kill it.
+#ifndef _WIN32
+    // So is a server that a test starts of its own, to kill it (a Linux process: the Windows
+    // build's tests reach only the run's server).
     TestServer own;
     DataModule module;
     module.BaseOrvalen.setDatabaseName(
@@ -66,6 +68,7 @@ TEST_F(ServerTest, TheServerIsTheVersionThisPassIsForAndTheFilesAreItsOwn) {
     ownQuery.Open();
     EXPECT_EQ(ownQuery.Fields(0).AsString().trimmed().toStdString(),
               testdb::serverVersion().toStdString());
+#endif
 }
 
 TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {

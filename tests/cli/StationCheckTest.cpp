@@ -381,7 +381,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         }
         // The client is named by a file that exists, with the version it gives of itself.
         const QRegularExpression clientLine(
-            QStringLiteral("^ok    Cliente Firebird: (/.+), versão (\\d+\\.\\d+)\\.\\d+\\.\\d+ "
+            QStringLiteral("^ok    Cliente Firebird: (.+), versão (\\d+\\.\\d+)\\.\\d+\\.\\d+ "
                            "\\(\\S+ Firebird (\\d+\\.\\d+)\\)$"));
         const QStringList clients = lines.filter(clientLine);
         ASSERT_EQ(clients.size(), 1) << shown(r);

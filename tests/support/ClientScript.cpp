@@ -166,7 +166,9 @@ class ScriptRun {
         QString text = statement;
         text.replace(u'\'' + QString(location).replace("'", "''") + u'\'',
                      u'\'' + serverSide(location) + u'\'');
-        const QByteArray sql = text.toUtf8();
+        // With no parameter block to say otherwise, the Windows client reads the file name in
+        // the system's ANSI code page, as it converts it for the server.
+        const QByteArray sql = text.toLocal8Bit();
         ISC_STATUS_ARRAY status{};
         isc_db_handle db = 0;
         isc_tr_handle tr = 0;

@@ -195,6 +195,12 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         return *own;
     };
 #endif
+#ifdef _WIN32
+    // No embedded engine there: the collection database is on the run's server as well.
+    const QString collectionEngine = testdb::serverVersion();
+#else
+    const QString collectionEngine = QStringLiteral("3.");  // Debian's embedded engine
+#endif
     const struct {
         const char* name;
         // Makes the station; returns the --config to give, or empty for the station's own file.
@@ -214,7 +220,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          {"ok    Configuração: %D/rezeziruvi.ini\n",
           "ok    Base de Dados Coleta: local %D/coleta.fdb\n",
           "ok    Base de Dados Coleta: login embutido no programa, usuário TAMOR\n",
-          "ok    Base de Dados Coleta: abre\n", "ok    Base de Dados Coleta: servidor Firebird 3.",
+          "ok    Base de Dados Coleta: abre\n",
+          "ok    Base de Dados Coleta: servidor Firebird " + collectionEngine,
           "ok    Base de Dados Coleta: tabela CARGAS, as ",
           "ok    Base de Dados Coleta: tabela ROTAS, as ",
           "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",

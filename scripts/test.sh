@@ -5,7 +5,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test against 3.0; then builds
 # the Debian package and checks it without installing it, and cross-builds the program and its
 # installer for Windows: its test programs and the zip are checked under Wine against the same
-# 3.0 server, the installer in a Wine prefix of its own. The servers, and any a test started
+# 3.0 server, the test programs again against 5.0, the installer in a Wine prefix of its own. The servers, and any a test started
 # beside them, are stopped by their process ids when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,4 +59,6 @@ echo "== Windows build, checked under Wine"
 # After the Linux pass: its program gives the texts the Windows one must print.
 scripts/build-windows.sh
 scripts/wine-checks.sh build/src/app/integracao-coletas
+echo "== the Windows build's test programs under Wine against Firebird $INTEGRACAO_FB5_SERVER_VERSION"
+timed with_firebird5 scripts/wine-tests.sh
 scripts/wine-installer-checks.sh

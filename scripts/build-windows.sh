@@ -26,15 +26,12 @@ fi
 work=$repo/build-windows
 mkdir -p "$work"
 
-# Unpacked again only when the archive changed.
+# shellcheck source=scripts/script-helpers.sh
+source scripts/script-helpers.sh
+
+# Each archive is unpacked again only when it changed.
 qt=$work/qt6-mingw64
-stamp="$(stat -c '%s %Y' "$archive") $archive"
-if [ ! -f "$work/qt.stamp" ] || [ "$(cat "$work/qt.stamp")" != "$stamp" ]; then
-    echo "== unpacking $(basename "$archive")"
-    rm -rf "$qt"
-    tar -C "$work" -xJf "$archive"
-    printf '%s\n' "$stamp" >"$work/qt.stamp"
-fi
+unpack_once "$archive" "$qt" 1
 mingw_toolchain=$qt/mingw-w64-x86_64.cmake
 
 # The Firebird client for Windows the program is tested with, and its licences.
@@ -45,14 +42,7 @@ if [ ! -f "$fbclient_archive" ]; then
     exit 1
 fi
 fbclient=$work/fbclient
-stamp="$(stat -c '%s %Y' "$fbclient_archive") $fbclient_archive"
-if [ ! -f "$work/fbclient.stamp" ] || [ "$(cat "$work/fbclient.stamp")" != "$stamp" ]; then
-    echo "== unpacking $(basename "$fbclient_archive")"
-    rm -rf "$fbclient"
-    mkdir -p "$fbclient"
-    tar -C "$fbclient" -xJf "$fbclient_archive"
-    printf '%s\n' "$stamp" >"$work/fbclient.stamp"
-fi
+unpack_once "$fbclient_archive" "$fbclient"
 
 # GoogleTest from Debian's source, with the same compiler.
 gtest=$work/googletest

@@ -73,15 +73,9 @@ start_firebird5_server() {
         return 1
     fi
     local work=$PWD/build-servers
-    local stamp
-    stamp="$(stat -c '%s %Y' "$archive") $archive"
-    if [ ! -f "$work/firebird5.stamp" ] || [ "$(cat "$work/firebird5.stamp")" != "$stamp" ]; then
-        echo "== unpacking $(basename "$archive")"
-        rm -rf "$work/firebird5"
-        mkdir -p "$work"
-        tar -C "$work" -xJf "$archive"
-        printf '%s\n' "$stamp" >"$work/firebird5.stamp"
-    fi
+    # shellcheck source=scripts/script-helpers.sh
+    source scripts/script-helpers.sh
+    unpack_once "$archive" "$work/firebird5" 1
     export INTEGRACAO_FB5_SERVER_KIT=$work/firebird5
     fb5_root=$(mktemp -d "${TMPDIR:-/tmp}/integracao-fbserver5.XXXXXX")
     export INTEGRACAO_FB5_SERVER

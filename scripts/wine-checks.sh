@@ -49,19 +49,11 @@ wine_env_on_exit() {
     rm -rf "$data"
 }
 echo "== Wine prefix"
+# shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok    $what"
-    else
-        echo "FAIL  $what"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=scripts/script-helpers.sh
+source scripts/script-helpers.sh
 
 echo "== tests"
 # Every test program of the Windows build, in this prefix, against the same server.

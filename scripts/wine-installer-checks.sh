@@ -43,17 +43,8 @@ unset DISPLAY WAYLAND_DISPLAY
 export LANG=C.UTF-8
 
 # Under pipefail, grep -q ending a pipe early fails its writer: pipes end in grep >/dev/null.
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok    $what"
-    else
-        echo "FAIL  $what"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=scripts/script-helpers.sh
+source scripts/script-helpers.sh
 
 # One version lower: the last number that is not zero goes down by one.
 IFS=. read -r major minor patch <<<"$version"

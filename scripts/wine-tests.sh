@@ -31,6 +31,7 @@ else
     mapfile -t programs < <(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: *//p')
 fi
 
+# shellcheck source=scripts/wine-env.sh
 source scripts/wine-env.sh
 
 # The test programs find Qt and the compiler's runtime through WINEPATH, and the Firebird client

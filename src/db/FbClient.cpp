@@ -105,8 +105,8 @@ QString missingText(const QStringList& missing) {
                      .arg(missing.size() - 1);
 }
 
-// The client's own text puts 6.3 where its major and minor version belong, as tools of
-// InterBase's time expect, and names them at its end: "LI-V6.3.11.33637 Firebird 3.0" is
+// The client's own text puts 6.3 where its major and minor version belong, as older tools
+// expect, and names them at its end: "LI-V6.3.11.33637 Firebird 3.0" is
 // 3.0.11.33637.
 QString versionOf(const FbClient& c) {
     char buffer[256] = {};

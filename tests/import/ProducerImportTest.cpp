@@ -619,9 +619,24 @@ TEST_F(ProducerImportTest, CharactersTheDatabaseCannotHoldAreLoggedNeverSilently
 class ArrivedFileTest : public ProducerImportTest,
                         public ::testing::WithParamInterface<ArrivedFile> {
   protected:
-    QByteArray databaseBytes() {
+    // On Linux the database file's bytes: the window is attached before the run, and reading
+    // rows through a connection of our own would itself write to the file. On Windows the file
+    // belongs to the server, which may write to it on its own: every row of the tables the
+    // import writes instead.
+    QList<QList<Row>> databaseState() {
+#ifndef _WIN32
         QFile f(testdb::databaseFile(m_db));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        return {{ { { "bytes", QString::fromLatin1(f.readAll().toHex()) } } }};
+#else
+        QList<QList<Row>> state;
+        for (const char* sql : {"SELECT * FROM CLI_FOR ORDER BY CLI_CODIGO",
+                                "SELECT * FROM ROTAS ORDER BY ROT_CODIGO",
+                                "SELECT * FROM PRODUTORES ORDER BY PRO_CLIFOR"}) {
+            state << rows(sql);
+        }
+        return state;
+#endif
     }
 };
 
@@ -632,8 +647,7 @@ TEST_P(ArrivedFileTest, IsReadWholeOrRefusedLeavingTheDatabaseAsItWas) {
     seed(kStoredProducers);
     open(m_db);
     m_opened = true;
-    const QByteArray before = databaseBytes();
-    ASSERT_FALSE(before.isEmpty());
+    const QList<QList<Row>> before = databaseState();
     QString panelAtBox;
     h.dialogs().onShow = [&](const DialogRecorder::Record&) {
         panelAtBox = h.panel("sStatusBar1", 1);
@@ -646,7 +660,7 @@ TEST_P(ArrivedFileTest, IsReadWholeOrRefusedLeavingTheDatabaseAsItWas) {
         EXPECT_TRUE(log().isEmpty());
         EXPECT_EQ(progress(), 0);
         EXPECT_FALSE(h.window().dataModule().TROrvalen.Active());
-        EXPECT_TRUE(databaseBytes() == before) << "the database file changed";
+        EXPECT_TRUE(databaseState() == before) << "the database changed";
         return;
     }
     EXPECT_EQ(h.dialogs().boxes(),

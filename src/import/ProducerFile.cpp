@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "text/BrFormat.h"
 #include "text/Cp1252.h"
@@ -25,11 +28,85 @@ bool startsWithBytes(const QByteArray& bytes, std::initializer_list<unsigned cha
     return true;
 }
 
-QString decodeAfterMark(const QByteArray& bytes, qsizetype markSize,
-                        QStringConverter::Encoding encoding) {
-    // The mark itself is already gone; a second one is text and stays.
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(bytes).sliced(markSize));
+// UTF-16 of either order. An odd zero byte at the very end is padding of NULs cut at an odd
+// length, not half a character. whole, when given, says whether the bytes (that byte left out)
+// are a whole number of units.
+QString decodeUtf16(QByteArrayView bytes, QStringConverter::Encoding order, bool* whole = nullptr) {
+    if (bytes.size() % 2 != 0 && bytes.back() == '\0') {
+        bytes.chop(1);
+    }
+    if (whole) {
+        *whole = bytes.size() % 2 == 0;
+    }
+    // A mark is already gone; a second one is text and stays.
+    return QStringDecoder(order, QStringConverter::Flag::ConvertInitialBom).decode(bytes);
+}
+
+// Some Windows tools write UTF-16 without a mark. Its order shows in the file's start: in
+// Latin text one byte of every unit is zero. A Windows-1252 file with a NUL or two, or a run of
+// NULs, never has that pattern, so it is not taken for UTF-16 here and is refused as damaged
+// instead. Tells the order only when the bytes leave no doubt: across the first units (whole
+// NUL units, which say nothing of the order, left out) the byte of one place is zero in at
+// least three units of four, so a "€" or a curly quote here and there still reads, and the
+// other byte never is; the file is a whole number of units; and its first line holds a ";".
+std::optional<std::pair<QStringConverter::Encoding, QString>> unmarkedUtf16(
+    const QByteArray& bytes) {
+    constexpr qsizetype kSampleUnits = 256;
+    const qsizetype sampleUnits = std::min(bytes.size() / 2, kSampleUnits);
+    qsizetype units = 0;
+    qsizetype zeroFirst = 0;  // units whose first byte alone is zero: big-endian Latin text
+    qsizetype zeroSecond = 0;
+    for (qsizetype u = 0; u < sampleUnits; ++u) {
+        const bool first = bytes.at(2 * u) == '\0';
+        const bool second = bytes.at(2 * u + 1) == '\0';
+        if (first && second) {
+            continue;
+        }
+        ++units;
+        zeroFirst += first ? 1 : 0;
+        zeroSecond += second ? 1 : 0;
+    }
+    QStringConverter::Encoding order;
+    if (units > 0 && zeroFirst == 0 && zeroSecond * 4 >= units * 3) {
+        order = QStringConverter::Utf16LE;
+    } else if (units > 0 && zeroSecond == 0 && zeroFirst * 4 >= units * 3) {
+        order = QStringConverter::Utf16BE;
+    } else {
+        return std::nullopt;
+    }
+    bool whole = false;
+    QString text = decodeUtf16(bytes, order, &whole);
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    const auto lineStart = std::find_if_not(text.cbegin(), text.cend(), isBreak);
+    const auto lineEnd = std::find_if(lineStart, text.cend(), isBreak);
+    if (!whole || std::find(lineStart, lineEnd, u';') == lineEnd) {
+        return std::nullopt;
+    }
+    return std::pair{order, std::move(text)};
+}
+
+// NULs after the last character of text (and among the line ends there) are padding, a copy
+// filled out to its size, and are dropped. A NUL before that would cut the file short, and a
+// registry read in part must never pass for a whole one: the file is refused, naming the line
+// (counted from 1) where the damage starts.
+void dropNulPadding(QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text.at(end - 1) == u'\0' || text.at(end - 1) == u'\r' || text.at(end - 1) == u'\n')) {
+        --end;
+    }
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul < 0) {
+        return;
+    }
+    if (nul < end) {
+        // The line holding the NUL is the last of the text up to it.
+        const qsizetype line = splitProducerLines(text.first(nul + 1)).size();
+        throw Error(
+            QStringLiteral("Arquivo inválido: caractere nulo na linha %1. Importação cancelada")
+                .arg(line));
+    }
+    text.remove(QChar(u'\0'));
 }
 
 bool isSeparator(QChar c) {
@@ -56,31 +133,27 @@ QString decodeProducerFile(const QByteArray& bytes, QString* encoding) {
     QString text;
     QString name;
     if (startsWithBytes(bytes, {0xEF, 0xBB, 0xBF})) {
-        text = decodeAfterMark(bytes, 3, QStringConverter::Utf8);
+        text = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+                   .decode(QByteArrayView(bytes).sliced(3));
         name = QStringLiteral("UTF-8 com BOM");
     } else if (startsWithBytes(bytes, {0xFF, 0xFE})) {
-        text = decodeAfterMark(bytes, 2, QStringConverter::Utf16LE);
+        text = decodeUtf16(QByteArrayView(bytes).sliced(2), QStringConverter::Utf16LE);
         name = QStringLiteral("UTF-16 LE");
     } else if (startsWithBytes(bytes, {0xFE, 0xFF})) {
-        text = decodeAfterMark(bytes, 2, QStringConverter::Utf16BE);
+        text = decodeUtf16(QByteArrayView(bytes).sliced(2), QStringConverter::Utf16BE);
         name = QStringLiteral("UTF-16 BE");
+    } else if (auto utf16 = unmarkedUtf16(bytes)) {
+        text = std::move(utf16->second);
+        name = utf16->first == QStringConverter::Utf16LE ? QStringLiteral("UTF-16 LE sem BOM")
+                                                         : QStringLiteral("UTF-16 BE sem BOM");
+    } else if (utf8::isMultibyteText(bytes)) {
+        text = QString::fromUtf8(bytes);
+        name = QStringLiteral("UTF-8");
     } else {
-        // Only what comes before a NUL is text, so only that decides the encoding.
-        const qsizetype nulByte = bytes.indexOf('\0');
-        const QByteArrayView read =
-            QByteArrayView(bytes).first(nulByte < 0 ? bytes.size() : nulByte);
-        if (utf8::isMultibyteText(read)) {
-            text = QString::fromUtf8(read);
-            name = QStringLiteral("UTF-8");
-        } else {
-            text = cp1252::decode(read.data(), read.size());
-            name = QStringLiteral("Windows-1252");
-        }
+        text = cp1252::decode(bytes);
+        name = QStringLiteral("Windows-1252");
     }
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0) {
-        text.truncate(nul);
-    }
+    dropNulPadding(text);
     if (encoding) {
         *encoding = name;
     }

@@ -6,16 +6,22 @@
 
 // The producers' registry file: one producer a line, thirteen ";"-separated fields.
 
-// The whole file as a list of lines (arquivolido). Throws Error when it cannot be opened or read.
-// encoding, when given, receives how the bytes were read (see decodeProducerFile).
+// The whole file as a list of lines (arquivolido). Throws Error when it cannot be opened or read,
+// or when it is damaged (see decodeProducerFile). encoding, when given, receives how the bytes
+// were read.
 QStringList readProducerFile(const QString& path, QString* encoding = nullptr);
 
 // The file's bytes as text: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark decides the
-// encoding (and is dropped). Without a mark, bytes that are well-formed UTF-8 with at least one
-// character beyond ASCII are UTF-8, as Linux editors and current systems write it; anything
-// else is Windows-1252, as the dairy's other systems write it. A NUL ends the text. encoding,
-// when given, receives the name the operator is shown: "UTF-8", "UTF-8 com BOM",
-// "UTF-16 LE", "UTF-16 BE" or "Windows-1252".
+// encoding (and is dropped). Without a mark, bytes whose start has a zero in one place of every
+// two-byte unit are UTF-16 of that order, as some Windows tools write it (only when the rest of
+// the pattern leaves no doubt); bytes that are well-formed UTF-8 with at least one character
+// beyond ASCII are UTF-8, as Linux editors and current systems write it; anything else is
+// Windows-1252, as the dairy's other systems write it. NULs after the last character of text
+// are padding and are dropped; a NUL anywhere before it means the file is damaged, and
+// Error("Arquivo inválido: caractere nulo na linha N. Importação cancelada") names the line,
+// counted from 1. encoding, when given, receives the name the operator is shown: "UTF-8",
+// "UTF-8 com BOM", "UTF-16 LE", "UTF-16 BE", "UTF-16 LE sem BOM", "UTF-16 BE sem BOM" or
+// "Windows-1252".
 QString decodeProducerFile(const QByteArray& bytes, QString* encoding = nullptr);
 
 // Lines ended by CR LF, LF or CR; a break at the very end adds no empty line.

@@ -512,6 +512,52 @@ INSTANTIATE_TEST_SUITE_P(
                                       producerFileLine("PR2", "Novo Nome", QString(51, u'R'))}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- importar: a file read whole or refused
+
+class CommandLineArrivedFile : public ::testing::TestWithParam<ArrivedFile> {};
+
+// Unattended runs rely on the exit status: a file that a NUL would cut short is refused with
+// status 1 and the window's text on standard error, by a simulation as by the real run, and
+// nothing is written; a file that reads, in any encoding, is imported whole.
+TEST_P(CommandLineArrivedFile, IsImportedWholeOrRefusedWithStatus1) {
+    const ArrivedFile& arrived = GetParam();
+    QTemporaryDir dir;
+    const QString db = testdb::createAdminDatabase(dir.path());
+    testdb::runIsql(db, kStoredProducers);
+    const QString config = writeConfig(dir.filePath("import.ini"), {}, db);
+    const QString file = dir.filePath("produtores.csv");
+    writeFile(file, arrived.bytes);
+    const QString before = testdb::isqlOutput(db, kImportedTables);
+
+    if (arrived.refused()) {
+        const QString refusal = arrived.refusal() + ".\n";
+        const Outcome sim = runProgram({"importar", file, "--simular", "--config", config});
+        EXPECT_EQ(sim.status, 1) << shown(sim);
+        EXPECT_EQ(sim.err, refusal + "Simulação: nada foi gravado.\n");
+        EXPECT_EQ(sim.out, "");
+        const Outcome run = runProgram({"importar", file, "--config", config});
+        EXPECT_EQ(run.status, 1) << shown(run);
+        EXPECT_EQ(run.err, refusal);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(testdb::isqlOutput(db, kImportedTables), before);
+        return;
+    }
+    const Outcome run = runProgram({"importar", file, "--config", config});
+    EXPECT_EQ(run.status, 0) << shown(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.endsWith(
+        "Resumo: linhas lidas 5; ignoradas: sem 13 campos 0, código sem PR 0, bloqueadas 1, CPF "
+        "zerado 0; clientes: criados 2, regravados 1 (com diferenças no log 1); rotas criadas 1; "
+        "produtores: criados 2, regravados 1.\nArquivo processado com suceso!\n"))
+        << shown(run);
+    for (const auto& [sql, expected] : smallProducerFileRows()) {
+        EXPECT_EQ(testdb::readRows(db, sql), expected) << sql.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Importar, CommandLineArrivedFile, ::testing::ValuesIn(arrivedFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- how a job ends
 
 // Loads of January 2024, ten collections each: an export long enough to be stopped in the

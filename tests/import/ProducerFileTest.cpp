@@ -315,14 +315,93 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
                               "a"),
                    u"\ufeffa", "UTF-8 com BOM"},
-        DecodeCase{"NulEndsText", QByteArray("ab\0cd", 5), u"ab", "Windows-1252"},
-        // What follows a NUL is not read, so it cannot change how the rest is read either.
-        DecodeCase{"NulEndsUtf8Text", QByteArray("S\xc3\xa3o\0\xe9", 6), u"São", "UTF-8"},
-        DecodeCase{"NulEndsUtf16Text",
+        // Padding: nothing but NULs, and perhaps line ends, after the last character of text.
+        DecodeCase{"NulPadding", QByteArray("a;b\r\n\0\0\0", 8), u"a;b\r\n", "Windows-1252"},
+        DecodeCase{"NulPaddingAmongLineEnds", QByteArray("a;b\0\0\r\n\0\r\n", 10), u"a;b\r\n\r\n",
+                   "Windows-1252"},
+        DecodeCase{"OnlyNuls", QByteArray(5, '\0'), u"", "Windows-1252"},
+        DecodeCase{"Utf8WithNulPadding", QByteArray("S\xc3\xa3o\0\0", 6), u"São", "UTF-8"},
+        DecodeCase{"Utf16BomWithPaddingOfOddLength",
                    QByteArray("\xff\xfe"
-                              "a\0\0\0b\0",
-                              8),
-                   u"a", "UTF-16 LE"}),
+                              "a\0;\0\0\0\0",
+                              9),
+                   u"a;", "UTF-16 LE"},
+        DecodeCase{"Utf16LeWithoutBom",
+                   QByteArray("P\0R\0"
+                              "1\0;\0S\0\xe3\0o\0\r\0\n\0",
+                              18),
+                   u"PR1;São\r\n", "UTF-16 LE sem BOM"},
+        DecodeCase{"Utf16BeWithoutBom",
+                   QByteArray("\0P\0R\0"
+                              "1\0;\0S\0\xe3\0o\0\r\0\n",
+                              18),
+                   u"PR1;São\r\n", "UTF-16 BE sem BOM"},
+        // A character outside Latin-1 here and there does not hide the pattern.
+        DecodeCase{"Utf16LeWithoutBomAndAnEuro",
+                   QByteArray("\xac P\0R\0;\0"
+                              "1\0",
+                              10),
+                   u"€PR;1", "UTF-16 LE sem BOM"},
+        DecodeCase{"Utf16BeWithoutBomPadded", QByteArray("\0a\0;\0\0\0", 7), u"a;",
+                   "UTF-16 BE sem BOM"},
+        // Empty lines before the first one that holds a ";".
+        DecodeCase{"Utf16LeWithoutBomAfterEmptyLines",
+                   QByteArray("\r\0\n\0\r\0\n\0"
+                              "a\0;\0",
+                              12),
+                   u"\r\n\r\na;", "UTF-16 LE sem BOM"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DamagedCase {
+    const char* name;
+    QByteArray bytes;
+    int line;  // where the first NUL stands, counted from 1
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedFileTest : public ::testing::TestWithParam<DamagedCase> {};
+
+// A NUL before the end of the text would cut the file short: the whole file is refused, saying
+// where the damage starts.
+TEST_P(DamagedFileTest, IsRefusedNamingTheLineOfTheFirstNul) {
+    QString encoding = "unchanged";
+    try {
+        const QString text = decodeProducerFile(GetParam().bytes, &encoding);
+        ADD_FAILURE() << "read as " << encoding.toStdString() << ": " << text.toStdString();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QString("Arquivo inválido: caractere nulo na linha %1. "
+                                       "Importação cancelada")
+                                   .arg(GetParam().line));
+        EXPECT_EQ(encoding, "unchanged");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nuls, DamagedFileTest,
+    ::testing::Values(
+        DamagedCase{"NulsAfterTheThirdLine", QByteArray("a\r\nb\r\nc\r\n\0\0\0d\r\n", 15), 4},
+        DamagedCase{"NulInsideTheLastLine", QByteArray("a\r\nb\0c\r\n", 8), 2},
+        DamagedCase{"NulAtTheStart", QByteArray("\0a;b", 4), 1},
+        DamagedCase{"SingleNulInWindows1252", QByteArray("S\xe3o;Jo\0o;x\r\n", 12), 1},
+        DamagedCase{"LoneCrAndLfBreakLines", QByteArray("a\rb\nc\r\0x", 8), 4},
+        DamagedCase{"CrLfIsOneBreak", QByteArray("a\r\n\r\n\0x", 7), 3},
+        DamagedCase{"NulAfterUtf8", QByteArray("S\xc3\xa3o\r\n\0x", 8), 2},
+        // In UTF-16 a NUL is a whole unit of zeros.
+        DamagedCase{"NulCharacterInUtf16WithBom",
+                    QByteArray("\xff\xfe"
+                               "a\0\r\0\n\0\0\0b\0",
+                               12),
+                    2},
+        DamagedCase{"NulCharacterInUtf16WithoutBom", QByteArray("a\0;\0\n\0\0\0b\0", 10), 2},
+        // Zeros in every other place, but no ";" in the first line: not UTF-16 beyond doubt.
+        DamagedCase{"AlternateNulsWithoutSemicolon", QByteArray("a\0b\0c\0", 6), 1},
+        // Half a unit at the end that is no padding.
+        DamagedCase{"Utf16PatternOfOddLength", QByteArray("a\0;\0b", 5), 1},
+        // Zeros in both places: a run of NULs in Windows-1252 text.
+        DamagedCase{"RunOfNulsInTheMiddle", QByteArray("PR1;a\0\0\0\0\0\0;b", 13), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only the values the database cannot hold are reported and changed; each character beyond

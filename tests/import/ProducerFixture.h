@@ -3,8 +3,16 @@
 // A producers' file and an administrative database that the runs without the window share:
 // the in-process ones and the command line's.
 
+#include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
+#include <ostream>
+#include <utility>
+
+#include "text/Cp1252.h"
 
 // One line of the producers' file: code, name, route, blocked flag and CPF; the rest fixed, as
 // the stored clients of kStoredProducers have it.
@@ -42,3 +50,89 @@ SELECT * FROM CLI_FOR ORDER BY CLI_CODIGO;
 SELECT * FROM ROTAS ORDER BY ROT_CODIGO;
 SELECT * FROM PRODUTORES ORDER BY PRO_CLIFOR;
 )sql";
+
+// One small producers' file over kStoredProducers: client 1 unchanged, client 2 renamed, two
+// new producers on a new route with an accent, one blocked line.
+inline QString smallProducerFile() {
+    return QStringList{producerFileLine("PR1", "Jose", "LINHA 1"),
+                       producerFileLine("PR2", "Novo Nome", "LINHA 1"),
+                       producerFileLine("PR3", "João", "ROTA ÁGUA"),
+                       producerFileLine("PR4", "Bia", "ROTA ÁGUA"),
+                       producerFileLine("PR5", "Eva", {}, "SIM")}
+               .join("\r\n") +
+           "\r\n";
+}
+
+// The rows the small file leaves, as testdb::readRows gives them: each query with its rows.
+inline QList<std::pair<QString, QList<QMap<QString, QString>>>> smallProducerFileRows() {
+    using Row = QMap<QString, QString>;
+    return {
+        {"SELECT CLI_CODIGO, CLI_RAZAO FROM CLI_FOR ORDER BY CLI_CODIGO",
+         {Row{{"CLI_CODIGO", "1"}, {"CLI_RAZAO", "JOSE"}},
+          Row{{"CLI_CODIGO", "2"}, {"CLI_RAZAO", "NOVO NOME"}},
+          Row{{"CLI_CODIGO", "3"}, {"CLI_RAZAO", "JOãO"}},
+          Row{{"CLI_CODIGO", "4"}, {"CLI_RAZAO", "BIA"}}}},
+        {"SELECT ROT_CODIGO, ROT_DESCRICAO FROM ROTAS ORDER BY ROT_CODIGO",
+         {Row{{"ROT_CODIGO", "1"}, {"ROT_DESCRICAO", "LINHA 1"}},
+          Row{{"ROT_CODIGO", "2"}, {"ROT_DESCRICAO", "ROTA ÁGUA"}}}},
+        {"SELECT PRO_CLIFOR, CLI_RAZAO, PRO_TRANSPORTADOR FROM PRODUTORES ORDER BY PRO_CLIFOR",
+         {Row{{"PRO_CLIFOR", "1"}, {"CLI_RAZAO", "JOSE"}, {"PRO_TRANSPORTADOR", "1"}},
+          Row{{"PRO_CLIFOR", "2"}, {"CLI_RAZAO", "NOVO NOME"}, {"PRO_TRANSPORTADOR", "1"}},
+          Row{{"PRO_CLIFOR", "3"}, {"CLI_RAZAO", "JOãO"}, {"PRO_TRANSPORTADOR", "2"}},
+          Row{{"PRO_CLIFOR", "4"}, {"CLI_RAZAO", "BIA"}, {"PRO_TRANSPORTADOR", "2"}}}},
+    };
+}
+
+// The ways the small file may arrive: in each encoding, padded with NULs, or damaged by a NUL
+// before its end, which refuses the whole file.
+struct ArrivedFile {
+    const char* name;
+    QByteArray bytes;
+    // The status bar's encoding panel while the file is read; empty when it is refused.
+    QString encoding;
+    // The line of the first NUL when the file is refused; 0 when it is read.
+    int nulLine = 0;
+
+    bool refused() const { return nulLine > 0; }
+    QString refusal() const {
+        return QString("Arquivo inválido: caractere nulo na linha %1. Importação cancelada")
+            .arg(nulLine);
+    }
+};
+
+inline void PrintTo(const ArrivedFile& file, std::ostream* os) {
+    *os << file.name;
+}
+
+inline QByteArray utf16(const QString& text, QStringConverter::Encoding order, bool mark) {
+    return QStringEncoder(order,
+                          mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default)
+        .encode(text);
+}
+
+inline QList<ArrivedFile> arrivedFiles() {
+    const QString text = smallProducerFile();
+    const QByteArray windows = cp1252::encode(text);
+    const qsizetype afterThirdLine = windows.indexOf("PR4");
+    const qsizetype inLastLine = windows.indexOf("Eva");
+    const qsizetype inThirdLine = windows.indexOf("Jo\xe3o") + 2;
+    return {
+        {"Windows1252", windows, "Windows-1252"},
+        {"NulsAfterTheThirdLine",
+         windows.first(afterThirdLine) + QByteArray(6, '\0') + windows.sliced(afterThirdLine),
+         {},
+         4},
+        {"NulInsideTheLastLine", QByteArray(windows).insert(inLastLine, '\0'), {}, 5},
+        // A byte of a name turned to zero.
+        {"OneNulInWindows1252",
+         QByteArray(windows).replace(inThirdLine, 1, QByteArray(1, '\0')),
+         {},
+         3},
+        // A copy filled out to its size.
+        {"NulsAsPadding", windows + QByteArray(300, '\0'), "Windows-1252"},
+        {"Utf16LeWithMark", utf16(text, QStringConverter::Utf16LE, true), "UTF-16 LE"},
+        {"Utf16BeWithMark", utf16(text, QStringConverter::Utf16BE, true), "UTF-16 BE"},
+        {"Utf16LeWithoutMark", utf16(text, QStringConverter::Utf16LE, false), "UTF-16 LE sem BOM"},
+        {"Utf16BeWithoutMark", utf16(text, QStringConverter::Utf16BE, false), "UTF-16 BE sem BOM"},
+    };
+}

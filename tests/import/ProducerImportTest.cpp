@@ -10,6 +10,7 @@
 #include <QStringConverter>
 #include <QTimer>
 
+#include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "TestDatabases.h"
 #include "WindowHarness.h"
@@ -53,7 +54,7 @@ QString file(std::initializer_list<QString> lines) {
     return text;
 }
 
-enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom };
+enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom, Utf16Le, Utf16Be };
 
 QByteArray encode(const QString& text, Encoding encoding) {
     switch (encoding) {
@@ -64,11 +65,13 @@ QByteArray encode(const QString& text, Encoding encoding) {
         case Encoding::Utf8Bom:
             return "\xef\xbb\xbf" + text.toUtf8();
         case Encoding::Utf16LeBom:
-            return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)
-                .encode(text);
+            return utf16(text, QStringConverter::Utf16LE, true);
         case Encoding::Utf16BeBom:
-            return QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom)
-                .encode(text);
+            return utf16(text, QStringConverter::Utf16BE, true);
+        case Encoding::Utf16Le:
+            return utf16(text, QStringConverter::Utf16LE, false);
+        case Encoding::Utf16Be:
+            return utf16(text, QStringConverter::Utf16BE, false);
     }
     return {};
 }
@@ -582,7 +585,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"Utf8", Encoding::Utf8, "Codificação: UTF-8"},
                       EncodingCase{"Utf8Bom", Encoding::Utf8Bom, "Codificação: UTF-8 com BOM"},
                       EncodingCase{"Utf16LeBom", Encoding::Utf16LeBom, "Codificação: UTF-16 LE"},
-                      EncodingCase{"Utf16BeBom", Encoding::Utf16BeBom, "Codificação: UTF-16 BE"}),
+                      EncodingCase{"Utf16BeBom", Encoding::Utf16BeBom, "Codificação: UTF-16 BE"},
+                      EncodingCase{"Utf16Le", Encoding::Utf16Le, "Codificação: UTF-16 LE sem BOM"},
+                      EncodingCase{"Utf16Be", Encoding::Utf16Be, "Codificação: UTF-16 BE sem BOM"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A UTF-8 file can carry what the WIN1252 connection cannot: the value is stored with a "?" for
@@ -610,6 +615,69 @@ TEST_F(ProducerImportTest, CharactersTheDatabaseCannotHoldAreLoggedNeverSilently
     EXPECT_EQ(rows("SELECT ROT_DESCRICAO FROM ROTAS"), (QList<Row>{{{"ROT_DESCRICAO", "Rota ?"}}}));
     EXPECT_EQ(row("SELECT CLI_RAZAO FROM PRODUTORES"), (Row{{"CLI_RAZAO", "?UKASZ SZ?KE"}}));
 }
+
+class ArrivedFileTest : public ProducerImportTest,
+                        public ::testing::WithParamInterface<ArrivedFile> {
+  protected:
+    // On Linux the database file's bytes: the window is attached before the run, and reading
+    // rows through a connection of our own would itself write to the file. On Windows the file
+    // belongs to the server, which may write to it on its own: every row of the tables the
+    // import writes instead.
+    QList<QList<Row>> databaseState() {
+#ifndef _WIN32
+        QFile f(testdb::databaseFile(m_db));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        return {{ { { "bytes", QString::fromLatin1(f.readAll().toHex()) } } }};
+#else
+        QList<QList<Row>> state;
+        for (const char* sql : {"SELECT * FROM CLI_FOR ORDER BY CLI_CODIGO",
+                                "SELECT * FROM ROTAS ORDER BY ROT_CODIGO",
+                                "SELECT * FROM PRODUTORES ORDER BY PRO_CLIFOR"}) {
+            state << rows(sql);
+        }
+        return state;
+#endif
+    }
+};
+
+// A file is read whole, in whichever encoding it comes, or refused before any line is handled:
+// a NUL before its end never cuts it short in silence.
+TEST_P(ArrivedFileTest, IsReadWholeOrRefusedLeavingTheDatabaseAsItWas) {
+    const ArrivedFile& arrived = GetParam();
+    seed(kStoredProducers);
+    open(m_db);
+    m_opened = true;
+    const QList<QList<Row>> before = databaseState();
+    QString panelAtBox;
+    h.dialogs().onShow = [&](const DialogRecorder::Record&) {
+        panelAtBox = h.panel("sStatusBar1", 1);
+    };
+    importBytes(arrived.bytes);
+
+    if (arrived.refused()) {
+        EXPECT_EQ(h.dialogs().boxes(), (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Error,
+                                                                       arrived.refusal() + "."}}));
+        EXPECT_TRUE(log().isEmpty());
+        EXPECT_EQ(progress(), 0);
+        EXPECT_FALSE(h.window().dataModule().TROrvalen.Active());
+        EXPECT_TRUE(databaseState() == before) << "the database changed";
+        return;
+    }
+    EXPECT_EQ(h.dialogs().boxes(),
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message, kDone}}));
+    EXPECT_EQ(panelAtBox, "Codificação: " + arrived.encoding);
+    EXPECT_EQ(log().filter("Cod Produtor:"),
+              (QStringList{"Cod Produtor:PR1 - Bloqueado:NAO", "Cod Produtor:PR2 - Bloqueado:NAO",
+                           "Cod Produtor:PR3 - Bloqueado:NAO", "Cod Produtor:PR4 - Bloqueado:NAO",
+                           "Cod Produtor:PR5 - Bloqueado:SIM"}));
+    EXPECT_EQ(progress(), 5);
+    for (const auto& [sql, expected] : smallProducerFileRows()) {
+        EXPECT_EQ(rows(sql), expected) << sql.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ArrivedFileTest, ::testing::ValuesIn(arrivedFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProducerImportTest, EmptyFileIsRefusedWithoutTouchingTheDatabase) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\xef\xbb\xbf")}) {

@@ -35,18 +35,10 @@ void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, const QString& 
     field("CLI_CODIGO").setAsInteger(l.pro_clifor);
     field("CLI_RAZAO").setAsString(l.cli_razao);
     field("CLI_FANTASIA").setAsString(l.cli_fantasia);
-    field("CLI_TPPESSOA").setAsString(QStringLiteral("F"));
-    field("CLI_FJ").setAsString(QStringLiteral("F"));
     field("CLI_CPF").setAsString(l.cli_cpf);
-    field("CLI_RG_INSC").setAsString(QString());
     field("CLI_CDPRODUTOR").setAsString(l.cli_cdprodutor);
-    field("CLI_CATEGORIA").setAsString(QStringLiteral("V"));
     field("CLI_ENDERECO").setAsString(l.cli_endereco);
     field("CLI_BAIRRO").setAsString(l.cli_bairro);
-    field("CLI_TELEFONE").setAsString(QString());
-    field("CLI_FAX").setAsString(QString());
-    field("CLI_CELULAR").setAsString(QString());
-    field("CLI_ENQUADRAMENTO").setAsInteger(1);
 
     Field& cidade = field("CLI_CIDADE");
     cidade.setAsString(cid_codigo);
@@ -56,19 +48,24 @@ void writeClientRow(EditableDataSet& dt, const LinhaProdutor& l, const QString& 
 
     field("CLI_UF").setAsString(l.cid_uf);
     field("CLI_CEP").setAsString(l.cli_cep);
-    field("CLI_VENDEDOR").setAsInteger(0);
-    field("CLI_HOMEPAGE").setAsString(QString());
-    field("CLI_VENCIMENTOPROGRAMADO").setAsInteger(1);
-    field("CLI_EMITEBOLETO").setAsInteger(1);
-    field("CLI_CONDPGTO").setAsInteger(0);
-    field("CLI_FONE_CONTATO").setAsString(QString());
     field("CLI_OBSERVACAO").setAsString(l.id_outrosistema);
-    field("CLI_OBSNF").Clear();
-    field("CLI_PTO_REFERENCIA").setAsInteger(1);
-    field("CLI_VLR_LIMITE").setAsInteger(0);
-    field("CLI_LIMITEATUAL").setAsInteger(0);
-    field("CLI_DESC_ESP").setAsInteger(0);
-    field("CLI_LISTAPRECO").setAsInteger(0);
+    // A new row leaves CLI_RG_INSC, the telephones, CLI_HOMEPAGE and CLI_OBSNF NULL; a stored
+    // row keeps them.
+    fillNullColumns(dt, {
+                            {"CLI_TPPESSOA", "F"},
+                            {"CLI_FJ", "F"},
+                            {"CLI_CATEGORIA", "V"},
+                            {"CLI_ENQUADRAMENTO", "1"},
+                            {"CLI_VENDEDOR", "0"},
+                            {"CLI_VENCIMENTOPROGRAMADO", "1"},
+                            {"CLI_EMITEBOLETO", "1"},
+                            {"CLI_CONDPGTO", "0"},
+                            {"CLI_PTO_REFERENCIA", "1"},
+                            {"CLI_VLR_LIMITE", "0"},
+                            {"CLI_LIMITEATUAL", "0"},
+                            {"CLI_DESC_ESP", "0"},
+                            {"CLI_LISTAPRECO", "0"},
+                        });
     field("CLI_DIGFL").setAsInteger(1);
     ctx.stampAudit(dt, QStringLiteral("IMPORTACAO"));
 

@@ -28,6 +28,15 @@ void ImportContext::commitLine() {
     }
 }
 
+void fillNullColumns(DataSet& dataSet, std::initializer_list<ColumnDefault> defaults) {
+    for (const ColumnDefault& d : defaults) {
+        Field& field = dataSet.FieldByName(QLatin1String(d.column));
+        if (field.IsNull()) {
+            field.setAsString(QLatin1String(d.value));
+        }
+    }
+}
+
 QString sqlLiteral(const QString& text) {
     QString doubled = text;
     doubled.replace(u'\'', QStringLiteral("''"));

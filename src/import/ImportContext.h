@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 
 #include "db/DbError.h"
 #include "import/ImportCounts.h"
@@ -32,6 +33,17 @@ struct ImportContext {
     // the transaction its end rolls back.
     void commitLine();
 };
+
+// A column that the producers' file does not carry, and the text a new row gets there.
+struct ColumnDefault {
+    const char* column;
+    const char* value;
+};
+
+// The administrative system keeps these columns up to date itself (bank account, price,
+// telephones, limits): a stored value is the dairy's and stays; only a column that holds NULL,
+// a new row's among them, gets its default.
+void fillNullColumns(DataSet& dataSet, std::initializer_list<ColumnDefault> defaults);
 
 // A quoted SQL text literal for a condition built from the file's text. Apostrophes are doubled
 // so a name such as D'OESTE is compared as written instead of ending the literal early.

@@ -101,24 +101,25 @@ void writeProducerRow(EditableDataSet& dt, const LinhaProdutor& l, int pro_rota,
     field("PRO_CLIFOR").setAsInteger(l.pro_clifor);
     field("PRO_CDPRODUTOR").setAsString(l.cli_cdprodutor);
     field("CLI_RAZAO").setAsString(l.cli_razao);
-    field("PRO_TANQUE").setAsInteger(1);
-    field("PRO_CAPACIDADE").setAsInteger(0);
-    field("PRO_INCENTIVO1").setAsInteger(0);
-    field("PRO_INCENTIVO2").setAsInteger(0);
-    field("PRO_INCENTIVO3").setAsInteger(0);
-    field("PRO_INCENTIVO4").setAsInteger(0);
-    field("PRO_FRETE").setAsInteger(0);
-    field("PRO_VALOR").setAsInteger(0);
     field("PRO_TRANSPORTADOR").setAsInteger(pro_rota);
-    field("PRO_BANCO").setAsInteger(0);
-    field("PRO_AGENCIA").setAsString(QString());
-    field("PRO_CONTABANCO").setAsString(QString());
-    field("PRO_ORDEM").setAsInteger(0);
     field("PRO_LATITUDE").setAsFloat(l.pro_latitude);
     field("PRO_LONGITUDE").setAsFloat(l.pro_longitude);
-    field("PRO_ISENTOFUNRURAL").setAsInteger(1);
-    field("PRO_TITULAR").setAsInteger(0);
     field("PRO_ATIVO").setAsString(pro_ativo);
+    // A new row leaves PRO_AGENCIA and PRO_CONTABANCO NULL; a stored row keeps its account.
+    fillNullColumns(dt, {
+                            {"PRO_TANQUE", "1"},
+                            {"PRO_CAPACIDADE", "0"},
+                            {"PRO_INCENTIVO1", "0"},
+                            {"PRO_INCENTIVO2", "0"},
+                            {"PRO_INCENTIVO3", "0"},
+                            {"PRO_INCENTIVO4", "0"},
+                            {"PRO_FRETE", "0"},
+                            {"PRO_VALOR", "0"},
+                            {"PRO_BANCO", "0"},
+                            {"PRO_ORDEM", "0"},
+                            {"PRO_ISENTOFUNRURAL", "1"},
+                            {"PRO_TITULAR", "0"},
+                        });
     field("PRO_DIGFL").setAsInteger(1);
     ctx.stampAudit(dt, importUser);
     const bool inserting = dt.State() == DataSetState::Insert;

@@ -446,6 +446,9 @@ TEST(CommandLineImport, AUtf8FileIntoAnAccentedLocationWithoutALocale) {
 struct SimulationCase {
     const char* name;
     QStringList lines;
+    // A client and producer whose columns that the file does not carry are filled first, and
+    // must hold the same values after the real run rewrote them; 0 for none.
+    int keptCode = 0;
 };
 
 void PrintTo(const SimulationCase& c, std::ostream* os) {
@@ -458,6 +461,10 @@ TEST_P(CommandLineSimulation, SaysWhatTheRealRunSaysAndLeavesTheDatabaseAsItWas)
     QTemporaryDir dir;
     const QString simulated = testdb::createAdminDatabase(dir.path(), "simulada.fdb");
     testdb::runIsql(simulated, kStoredProducers);
+    const int kept = GetParam().keptCode;
+    if (kept) {
+        testdb::runIsql(simulated, setKeptColumns(kept) + "COMMIT;\n");
+    }
     const QString real = testdb::databaseLocation(dir.filePath("real.fdb"));
     ASSERT_TRUE(QFile::copy(testdb::databaseFile(simulated), testdb::databaseFile(real)));
     const QString file = dir.filePath("produtores.csv");
@@ -484,6 +491,23 @@ TEST_P(CommandLineSimulation, SaysWhatTheRealRunSaysAndLeavesTheDatabaseAsItWas)
         EXPECT_EQ(sim.err, run.err + "Simulação: nada foi gravado.\n");
     }
     EXPECT_TRUE(run.out.contains("Resumo: ")) << shown(run);
+
+    if (kept) {
+        const struct {
+            const char* table;
+            const char* key;
+            const char* user;
+        } rewritten[] = {{"CLI_FOR", "CLI_CODIGO", "IMPORTACAO"},
+                         {"PRODUTORES", "PRO_CLIFOR", "IMPORTAÇÃO"}};
+        for (const auto& r : rewritten) {
+            QMap<QString, QString> expected = keptColumnsRead(r.table);
+            const QString sql = QString("SELECT DIG_USUARIO, %1 FROM %2 WHERE %3 = %4")
+                                    .arg(expected.keys().join(", "), r.table, r.key)
+                                    .arg(kept);
+            expected.insert("DIG_USUARIO", QString::fromUtf8(r.user));
+            EXPECT_EQ(testdb::readRows(real, sql), QList{expected}) << r.table;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -496,6 +520,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      {producerFileLine("PR1", "Jose", "LINHA 1"),
                                       producerFileLine("PR2", "Novo Nome", "LINHA 1"),
                                       producerFileLine("PR1", "Jose")}},
+                      // A corrected name and another route, as the dairy's registry sends them.
+                      SimulationCase{"RewrittenRowsKeepWhatTheFileDoesNotCarry",
+                                     {producerFileLine("PR2", "Novo Nome", "NOVA")},
+                                     2},
                       SimulationCase{
                           "SkippedLines",
                           {producerFileLine("PR5").section(u';', 0, 11), producerFileLine("pr6"),

@@ -136,3 +136,80 @@ inline QList<ArrivedFile> arrivedFiles() {
         {"Utf16BeWithoutMark", utf16(text, QStringConverter::Utf16BE, false), "UTF-16 BE sem BOM"},
     };
 }
+
+// A column of CLI_FOR or PRODUTORES that the file does not carry, and a value the dairy may have
+// entered there (none is what a new row gets), as SQL and as read back.
+struct KeptColumn {
+    const char* table;
+    const char* column;
+    const char* sql;
+    const char* read;
+};
+
+inline const KeptColumn kKeptColumns[] = {
+    {"CLI_FOR", "CLI_TPPESSOA", "'J'", "J"},
+    {"CLI_FOR", "CLI_FJ", "'J'", "J"},
+    {"CLI_FOR", "CLI_RG_INSC", "'55'", "55"},
+    {"CLI_FOR", "CLI_CATEGORIA", "'C'", "C"},
+    {"CLI_FOR", "CLI_TELEFONE", "'5555'", "5555"},
+    {"CLI_FOR", "CLI_FAX", "'5556'", "5556"},
+    {"CLI_FOR", "CLI_CELULAR", "'5557'", "5557"},
+    {"CLI_FOR", "CLI_ENQUADRAMENTO", "2", "2"},
+    {"CLI_FOR", "CLI_VENDEDOR", "4", "4"},
+    {"CLI_FOR", "CLI_HOMEPAGE", "'www'", "www"},
+    {"CLI_FOR", "CLI_VENCIMENTOPROGRAMADO", "'0'", "0"},
+    {"CLI_FOR", "CLI_EMITEBOLETO", "'0'", "0"},
+    {"CLI_FOR", "CLI_CONDPGTO", "3", "3"},
+    {"CLI_FOR", "CLI_FONE_CONTATO", "'5558'", "5558"},
+    {"CLI_FOR", "CLI_OBSNF", "9", "9"},
+    {"CLI_FOR", "CLI_PTO_REFERENCIA", "6", "6"},
+    {"CLI_FOR", "CLI_VLR_LIMITE", "100.5", "100,5"},
+    {"CLI_FOR", "CLI_LIMITEATUAL", "50", "50"},
+    {"CLI_FOR", "CLI_DESC_ESP", "2.5", "2,5"},
+    {"CLI_FOR", "CLI_LISTAPRECO", "7", "7"},
+    {"PRODUTORES", "PRO_TANQUE", "'0'", "0"},
+    {"PRODUTORES", "PRO_CAPACIDADE", "2000", "2000"},
+    {"PRODUTORES", "PRO_INCENTIVO1", "0.01", "0,01"},
+    {"PRODUTORES", "PRO_INCENTIVO2", "0.02", "0,02"},
+    {"PRODUTORES", "PRO_INCENTIVO3", "0.03", "0,03"},
+    {"PRODUTORES", "PRO_INCENTIVO4", "0.04", "0,04"},
+    {"PRODUTORES", "PRO_FRETE", "0.15", "0,15"},
+    {"PRODUTORES", "PRO_VALOR", "1.95", "1,95"},
+    {"PRODUTORES", "PRO_BANCO", "1", "1"},
+    {"PRODUTORES", "PRO_AGENCIA", "'0001'", "0001"},
+    {"PRODUTORES", "PRO_CONTABANCO", "'12345-6'", "12345-6"},
+    {"PRODUTORES", "PRO_ORDEM", "12", "12"},
+    {"PRODUTORES", "PRO_ISENTOFUNRURAL", "'0'", "0"},
+    {"PRODUTORES", "PRO_TITULAR", "'1'", "1"},
+};
+
+// The statements that give client and producer `code` the values of kKeptColumns, or NULL in
+// each of those columns (some have a default that an insert which leaves them out stores).
+inline QString setKeptColumns(int code, bool filled = true) {
+    QString sql;
+    for (const char* table : {"CLI_FOR", "PRODUTORES"}) {
+        QStringList sets;
+        for (const KeptColumn& k : kKeptColumns) {
+            if (QLatin1String(k.table) == QLatin1String(table)) {
+                sets << QString("%1 = %2").arg(k.column, filled ? k.sql : "NULL");
+            }
+        }
+        sql +=
+            QString("UPDATE %1 SET %2 WHERE %3 = %4;\n")
+                .arg(table, sets.join(", "),
+                     QLatin1String(table) == QLatin1String("CLI_FOR") ? "CLI_CODIGO" : "PRO_CLIFOR")
+                .arg(code);
+    }
+    return sql;
+}
+
+// The kept columns of one table as setKeptColumns leaves them, by name.
+inline QMap<QString, QString> keptColumnsRead(const char* table) {
+    QMap<QString, QString> read;
+    for (const KeptColumn& k : kKeptColumns) {
+        if (QLatin1String(k.table) == QLatin1String(table)) {
+            read.insert(k.column, k.read);
+        }
+    }
+    return read;
+}

@@ -115,6 +115,19 @@ class ProducerImportTest : public ::testing::Test {
         return row("SELECT COUNT(*) AS N FROM " + table).value("N").toInt();
     }
 
+    // The client's and producer's DIG_DATAHORA were written within the last minute.
+    void expectAuditTimeIsNow() {
+        const Row age =
+            row("SELECT DATEDIFF(SECOND FROM C.DIG_DATAHORA TO CURRENT_TIMESTAMP) AS C, "
+                "DATEDIFF(SECOND FROM P.DIG_DATAHORA TO CURRENT_TIMESTAMP) AS P "
+                "FROM CLI_FOR C JOIN PRODUTORES P ON P.PRO_CLIFOR = C.CLI_CODIGO");
+        ASSERT_EQ(age.size(), 2);
+        for (const QString& seconds : age) {
+            EXPECT_GE(seconds.toInt(), 0);
+            EXPECT_LE(seconds.toInt(), 60);
+        }
+    }
+
     QStringList log() { return h.memoLines("Memo3").mid(1); }  // after the memo's own "Memo3"
     int progress() { return h.find<QProgressBar>("sProgressBar1")->value(); }
 
@@ -221,46 +234,82 @@ TEST_F(ProducerImportTest, NewClientGetsTheTableValuesAndNullEverywhereElse) {
     EXPECT_NE(producer.take("PRO_DATAINICIO"), kNull);  // never written: the column's default
     expectColumns(producer, writtenProducer("0", "1"));
 
-    const Row age =
-        row("SELECT DATEDIFF(SECOND FROM C.DIG_DATAHORA TO CURRENT_TIMESTAMP) AS C, "
-            "DATEDIFF(SECOND FROM P.DIG_DATAHORA TO CURRENT_TIMESTAMP) AS P "
-            "FROM CLI_FOR C JOIN PRODUTORES P ON P.PRO_CLIFOR = C.CLI_CODIGO");
-    for (const QString& seconds : age) {
-        EXPECT_GE(seconds.toInt(), 0);
-        EXPECT_LE(seconds.toInt(), 60);
-    }
+    expectAuditTimeIsNow();
 
     // The run ends with the panels cleared and the bar full.
     EXPECT_EQ(h.panel("sStatusBar1", 0), "");
     EXPECT_EQ(progress(), 2);
 }
 
-TEST_F(ProducerImportTest, ChangedClientIsRewrittenWithTheTableValues) {
-    seed(QString(kCity) +
-         "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR, "
-         "CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_UF, CLI_CEP, CLI_RG_INSC, CLI_TELEFONE, "
-         "CLI_FAX, CLI_CELULAR, CLI_HOMEPAGE, CLI_FONE_CONTATO, CLI_OBSNF, CLI_VENDEDOR, "
-         "CLI_CONDPGTO, CLI_VLR_LIMITE, CLI_LIMITEATUAL, CLI_DESC_ESP, CLI_LISTAPRECO, "
-         "CLI_EMAIL, CLI_CONSULTASPC, CLI_CONCEITOS, CLI_DTREGISTRO, DIG_USUARIO, "
-         "DIG_ALTERACAO) VALUES (15, 'JOSE DA SILVA FILHO', 'SITIO BOA VISTA', '12345678901', "
-         "'1234567890', 'LINHA SAO PEDRO', 'INTERIOR', 1, 'RS', '98700000', '55', '5555', "
-         "'5556', '5557', 'www', '5558', 9, 4, 3, 100.5, 50, 2.5, 7, 'jose@exemplo', 'S', "
-         "'bom pagador', '2020-05-04', 'OUTRO', 3);");
-    import(file({Line{}.text()}));
+struct RewriteCase {
+    const char* name;
+    bool keptColumnsFilled;
+};
 
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RewriteTest : public ProducerImportTest, public ::testing::WithParamInterface<RewriteCase> {};
+
+// A corrected name and a new route rewrite both rows: the file's columns and the audit columns
+// take the line's values, stale ones included; a column the file does not carry keeps what the
+// dairy stored there, and gets the new row's value only where it held NULL. Columns the import
+// never writes keep their values, text blob included.
+TEST_P(RewriteTest, SetsTheFileColumnsAndKeepsWhatTheDairyStored) {
+    const bool filled = GetParam().keptColumnsFilled;
+    seed(QString(kCity) +
+         "INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) VALUES (4, 'LINHA 4', 0);"
+         "INSERT INTO ROTAS (ROT_CODIGO, ROT_DESCRICAO, DIG_ALTERACAO) VALUES (5, 'LINHA 5', 0);"
+         "INSERT INTO CLI_FOR (CLI_CODIGO, CLI_RAZAO, CLI_FANTASIA, CLI_CPF, CLI_CDPRODUTOR, "
+         "CLI_ENDERECO, CLI_BAIRRO, CLI_CIDADE, CLI_UF, CLI_CEP, CLI_OBSERVACAO, CLI_EMAIL, "
+         "CLI_CONSULTASPC, CLI_CONCEITOS, CLI_DTREGISTRO, CLI_DIGFL, DIG_USUARIO, DIG_DATAHORA, "
+         "DIG_ESTACAO, DIG_ALTERACAO) VALUES (15, 'JOSE DA SILVA FILHO', 'SITIO BOA VISTA', "
+         "'12345678901', '1234567890', 'LINHA SAO PEDRO', 'INTERIOR', 1, 'SC', '98700000', "
+         "'antigo', 'jose@exemplo', 'S', 'bom pagador', '2020-05-04', 0, 'OUTRO', "
+         "'2001-02-03 04:05:06', 'OUTRA', 3);"
+         "INSERT INTO PRODUTORES (PRO_CLIFOR, PRO_CDPRODUTOR, CLI_RAZAO, PRO_TRANSPORTADOR, "
+         "PRO_ATIVO, PRO_FORMAPAGAMENTO, PRO_DAP, PRO_DIGFL, DIG_USUARIO, DIG_DATAHORA, "
+         "DIG_ESTACAO, DIG_ALTERACAO) VALUES (15, '999', 'JOSE DA SILVA FILHO', 4, '1', 'B', "
+         "'DAP-1', 0, 'OUTRO', '2001-02-03 04:05:06', 'OUTRA', 9);" +
+         setKeptColumns(15, filled));
+    import(file({Line{.route = "LINHA 5"}.text()}));
+
+    EXPECT_EQ(h.dialogs().boxes(),
+              (QList<DialogRecorder::Record>{{DialogRecorder::Kind::Message, kDone}}));
     EXPECT_EQ(log(), (QStringList{"Cod Produtor:PR15 - Bloqueado:NAO", "CLI_RAZAO",
                                   "JOSE DA SILVA FILHO|JOSE DA SILVA",
                                   "TEVE ALTERAÇÃO 12345678901Campo 131: 15Cli_código:15"}));
+
+    expectAuditTimeIsNow();
+
     Row client = row("SELECT * FROM CLI_FOR WHERE CLI_CODIGO = 15");
-    EXPECT_NE(client.take("DIG_DATAHORA"), kNull);
-    // Columns the import does not set keep their values, text blob included.
-    Row expected = writtenClient();
-    expected.insert({{"CLI_EMAIL", "jose@exemplo"},
-                     {"CLI_CONSULTASPC", "S"},
-                     {"CLI_CONCEITOS", "bom pagador"},
-                     {"CLI_DTREGISTRO", "04/05/2020"}});
-    expectColumns(client, expected);
+    client.remove("DIG_DATAHORA");
+    Row expectedClient = writtenClient();
+    if (filled) {
+        expectedClient.insert(keptColumnsRead("CLI_FOR"));
+    }
+    expectedClient.insert({{"CLI_EMAIL", "jose@exemplo"},
+                           {"CLI_CONSULTASPC", "S"},
+                           {"CLI_CONCEITOS", "bom pagador"},
+                           {"CLI_DTREGISTRO", "04/05/2020"}});
+    expectColumns(client, expectedClient);
+
+    Row producer = row("SELECT * FROM PRODUTORES WHERE PRO_CLIFOR = 15");
+    producer.remove("DIG_DATAHORA");
+    EXPECT_NE(producer.take("PRO_DATAINICIO"), kNull);
+    Row expectedProducer = writtenProducer("5", "0");
+    if (filled) {
+        expectedProducer.insert(keptColumnsRead("PRODUTORES"));
+    }
+    expectedProducer.insert({{"PRO_FORMAPAGAMENTO", "B"}, {"PRO_DAP", "DAP-1"}});
+    expectColumns(producer, expectedProducer);
 }
+
+INSTANTIATE_TEST_SUITE_P(StoredRows, RewriteTest,
+                         ::testing::Values(RewriteCase{"KeptColumnsFilled", true},
+                                           RewriteCase{"KeptColumnsNull", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProducerImportTest, ClientWithoutCityIsRewrittenWhenTheFileNamesOne) {
     seed(QString(kCity) +
@@ -370,7 +419,15 @@ TEST_F(ProducerImportTest, ProducerIsWrittenOnlyWhenOneOfItsSixValuesDiffers) {
     changed.remove("PRO_DATAINICIO");
     Row expected = writtenProducer("5", "0");
     expected["PRO_CLIFOR"] = "16";
-    expected["PRO_DAP"] = "DAP-1";  // not among the written values: kept
+    // Not carried by the file: kept, the column's default included.
+    expected.insert({{"PRO_TANQUE", "0"},
+                     {"PRO_BANCO", "7"},
+                     {"PRO_AGENCIA", "0123"},
+                     {"PRO_CONTABANCO", "99"},
+                     {"PRO_ORDEM", "3"},
+                     {"PRO_FRETE", "1,5"},
+                     {"PRO_INCENTIVO2", "2"},
+                     {"PRO_DAP", "DAP-1"}});
     expectColumns(changed, expected);
 }
 

@@ -194,10 +194,10 @@ QString singleLine(QString text) {
     return text;
 }
 
-// The value of a key (quotes around it removed, at most maxValueLength characters); nullopt
-// when the section or the key is missing.
-std::optional<QString> valueIn(const QStringList& lines, const QString& section,
-                               const QString& key) {
+// The value of a key as stored, quotes around it removed and not cut to the length a read
+// returns; nullopt when the section or the key is missing.
+std::optional<QStringView> storedValue(const QStringList& lines, const QString& section,
+                                       const QString& key) {
     ProfileText profile;
     profile.lines = lines;
     const qsizetype sectionIndex = findSection(profile, section);
@@ -218,9 +218,19 @@ std::optional<QString> valueIn(const QStringList& lines, const QString& section,
             value.back() == value.front()) {
             value = value.sliced(1, value.size() - 2);
         }
-        return value.first(std::min(value.size(), maxValueLength)).toString();
+        return value;
     }
     return std::nullopt;
+}
+
+// The value of a key as a read returns it (at most maxValueLength characters).
+std::optional<QString> valueIn(const QStringList& lines, const QString& section,
+                               const QString& key) {
+    const std::optional<QStringView> value = storedValue(lines, section, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    return value->first(std::min(value->size(), maxValueLength)).toString();
 }
 
 }  // namespace
@@ -244,7 +254,14 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
         throw failure();
     }
     const QString keyText = singleLine(key);
-    const QString newLine = keyText + u'=' + singleLine(value);
+    const QString valueText = singleLine(value);
+    // A value the file already holds is not written again: an operator who may not change the
+    // station's settings, or whose program disk is full, still exports with the stored folder,
+    // and the file keeps its bytes, its time and its encoding.
+    if (storedValue(profile.lines, section, keyText) == QStringView(valueText)) {
+        return;
+    }
+    const QString newLine = keyText + u'=' + valueText;
 
     const qsizetype sectionIndex = findSection(profile, section);
     if (sectionIndex < 0) {

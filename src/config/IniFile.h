@@ -20,6 +20,8 @@ class IniFile {
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
 
     // Creates the file, the section or the key as needed and keeps every other line in place.
+    // A key that already holds the value (as a read gives it back, though not cut short) leaves
+    // the file untouched: not rewritten, so it needs no right to write and keeps its time.
     // The file is replaced whole or not at all (a link is followed to the file it names).
     // Throws Error("Unable to write to <path>"), with the system's reason after it when a
     // step of the write failed.

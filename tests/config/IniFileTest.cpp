@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -275,6 +276,66 @@ TEST_F(IniFileTest, eachFileIsWrittenInTheEncodingItWasReadIn) {
         EXPECT_EQ(readBytes(path()), c.after);
         EXPECT_EQ(ini.ReadString("BaseDados", "endereco", ""), c.written);
         EXPECT_EQ(ini.ReadString("Exportacao", "enderecocoletas", ""), c.other);
+    }
+}
+
+// Writing what a key already holds touches nothing: not a byte, not the time, not the encoding
+// (a rewrite would turn the Windows-1252 file into one it was not); a different value is written
+// as any other.
+TEST_F(IniFileTest, aValueTheFileAlreadyHoldsLeavesItUntouched) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QString section;
+        QString key;
+        QString value;
+        QByteArray afterChange;  // the file once the key is given "E:\novo"
+    };
+    const QString colecoes = QString::fromUtf16(u"D:\\Cole\u00E7\u00F5es");
+    const QString longValue(3000, u'z');
+    const Case cases[] = {
+        {"Windows-1252 file",
+         "[BaseDados]\r\nendereco=x\r\n[Exportacao]\r\nenderecocoletas=D:\\Cole\xE7\xF5\x65s\r\n",
+         "Exportacao", "enderecocoletas", colecoes,
+         "[BaseDados]\r\nendereco=x\r\n[Exportacao]\r\nenderecocoletas=E:\\novo\r\n"},
+        {"UTF-8 file from a Linux editor",
+         "[Exportacao]\nenderecocoletas=D:\\Cole\xC3\xA7\xC3\xB5\x65s\n[BaseDados]\nendereco=x\n",
+         "Exportacao", "enderecocoletas", colecoes,
+         "[Exportacao]\nenderecocoletas=E:\\novo\n[BaseDados]\nendereco=x\n"},
+        {"names in other case, quotes and blanks written by hand",
+         "[BASEDADOS]\r\n  ENDERECO = \"srv:/dados/c.fdb\"  \r\n", "BaseDados", "endereco",
+         "srv:/dados/c.fdb", "[BASEDADOS]\r\nendereco=E:\\novo\r\n"},
+        {"an empty value", "[BaseDadosOrvalen]\r\nendereco=\r\n", "BaseDadosOrvalen", "endereco",
+         "", "[BaseDadosOrvalen]\r\nendereco=E:\\novo\r\n"},
+        {"a value longer than a read returns",
+         "[Exportacao]\r\nenderecocoletas=" + longValue.toLatin1() + "\r\n", "Exportacao",
+         "enderecocoletas", longValue, "[Exportacao]\r\nenderecocoletas=E:\\novo\r\n"},
+    };
+    const QDateTime longAgo(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path(), c.before);
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+        IniFile ini(path());
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(readBytes(path()), c.before);
+        EXPECT_EQ(QFileInfo(path()).lastModified().toUTC(), longAgo);
+
+        // The same text cut to what a read returns is another value.
+        if (c.value.size() > 2047) {
+            ini.WriteString(c.section, c.key, c.value.left(2047));
+            EXPECT_EQ(readBytes(path()),
+                      QByteArray(c.before).replace(longValue.toLatin1(),
+                                                   longValue.left(2047).toLatin1()));
+        }
+        ini.WriteString(c.section, c.key, "E:\\novo");
+        EXPECT_EQ(readBytes(path()), c.afterChange);
+        EXPECT_GT(QFileInfo(path()).lastModified().toUTC(), longAgo);
+        EXPECT_EQ(entries(), QStringList{"rezeziruvi.ini"});
     }
 }
 

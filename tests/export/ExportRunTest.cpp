@@ -613,40 +613,72 @@ QString configurationOn(const SmallFileSystem& disk, WindowHarness& h) {
 }
 
 // The folder is remembered before any data is read; when that write fails the run ends there
-// with the error, and no data is read and no file made. On a full disk the configuration stays
-// byte for byte as it was.
+// with the error, and no data is read and no file made.
 TEST(ExportFailure, ConfigurationCannotBeWritten) {
-    for (const bool fullDisk : {false, true}) {
-        SCOPED_TRACE(fullDisk ? "full disk" : "name taken by a folder");
+    ExportWindow w(Source::Collection, kCollectionLoads, "");
+    w.setDates("05/03/2024", "06/03/2024");
+    ASSERT_TRUE(QFile::remove(w.h.configPath()));
+    ASSERT_TRUE(QDir().mkdir(w.h.configPath()));
+
+    w.gerar();
+    EXPECT_EQ(
+        w.h.dialogs().errors(),
+        QStringList{"Unable to write to " + QDir::toNativeSeparators(w.h.configPath()) + "."});
+    EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
+    const QStringList memo = w.memo();
+    ASSERT_EQ(memo.size(), 1);
+    EXPECT_TRUE(memo.front().startsWith("coletas"));
+    EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
+    EXPECT_FALSE(w.h.window().dataModule().QExportaColetas.Active());
+}
+
+// The configuration on a full disk, as an operator meets one that is not theirs to change: the
+// stored folder needs no write, so "Gerar" exports as always; another folder is a change of the
+// station's settings and ends with the error, with no data read and no file made. Either way the
+// configuration stays byte for byte as it was.
+TEST(ExportFailure, OnlyAChangedFolderNeedsAWritableConfiguration) {
+    QByteArray whole;
+    for (const QByteArray& line : collectionLoadsLines()) {
+        whole += line + "\r\n";
+    }
+    for (const bool storedFolder : {true, false}) {
+        SCOPED_TRACE(storedFolder ? "stored folder" : "another folder");
         SmallFileSystem disk;
+        REQUIRE_SMALL_FILE_SYSTEM(disk);
         ExportWindow w(Source::Collection, kCollectionLoads, "");
         w.setDates("05/03/2024", "06/03/2024");
-        QString expectedError = "Unable to write to " + QDir::toNativeSeparators(w.h.configPath());
-        QString onDisk;
-        QByteArray configBefore;
-        if (fullDisk) {
-            REQUIRE_SMALL_FILE_SYSTEM(disk);
-            onDisk = configurationOn(disk, w.h);
-            configBefore = readFile(onDisk);
-            disk.fill();
-            expectedError += ". " + systemReason(ENOSPC);
-        } else {
-            ASSERT_TRUE(QFile::remove(w.h.configPath()));
-            ASSERT_TRUE(QDir().mkdir(w.h.configPath()));
+        const QString onDisk = configurationOn(disk, w.h);
+        const QByteArray configBefore = readFile(onDisk);
+        const QDateTime configTime = QFileInfo(onDisk).lastModified();
+        disk.fill();
+        const QString other = w.h.path("outra");
+        ASSERT_TRUE(QDir().mkdir(other));
+        if (!storedFolder) {
+            w.h.find<QLineEdit>("pastaArquivoColetas")->setText(other);
         }
 
-        w.gerar();
-        EXPECT_EQ(w.h.dialogs().errors(), QStringList{expectedError + "."});
-        EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
-        const QStringList memo = w.memo();
-        ASSERT_EQ(memo.size(), 1);
-        EXPECT_TRUE(memo.front().startsWith("coletas"));
-        EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
-        EXPECT_FALSE(w.h.window().dataModule().QExportaColetas.Active());
-        if (fullDisk) {
-            EXPECT_EQ(readFile(onDisk), configBefore);
-            EXPECT_EQ(folderEntries(disk.path()), (QStringList{"filler", "rezeziruvi.ini"}));
+        const QString file = w.gerar();
+        if (storedFolder) {
+            ASSERT_FALSE(file.isEmpty()) << w.h.dialogs().errors().join(" | ").toStdString();
+            EXPECT_EQ(shown(readFile(file)), shown(whole));
+            EXPECT_EQ(
+                w.h.dialogs().boxes(),
+                (QList<DialogRecorder::Record>{
+                    {DialogRecorder::Kind::Message, "Arquivo " + file + "\rgerado com sucesso!"}}));
+        } else {
+            EXPECT_EQ(
+                w.h.dialogs().errors(),
+                QStringList{"Unable to write to " + QDir::toNativeSeparators(w.h.configPath()) +
+                            ". " + systemReason(ENOSPC) + "."});
+            EXPECT_TRUE(w.h.dialogs().messages().isEmpty());
+            EXPECT_EQ(w.memo().size(), 1);
+            EXPECT_FALSE(w.h.window().dataModule().QExportaColetas.Active());
+            EXPECT_TRUE(folderEntries(w.folder()).isEmpty());
         }
+        EXPECT_TRUE(folderEntries(other).isEmpty());
+        EXPECT_EQ(readFile(onDisk), configBefore);
+        EXPECT_EQ(QFileInfo(onDisk).lastModified(), configTime);
+        EXPECT_EQ(folderEntries(disk.path()), (QStringList{"filler", "rezeziruvi.ini"}));
     }
 }
 

@@ -3,8 +3,12 @@
 // A producers' file and an administrative database that the runs without the window share:
 // the in-process ones and the command line's.
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
+
+#include "text/Cp1252.h"
 
 // One line of the producers' file: code, name, route, blocked flag and CPF; the rest fixed, as
 // the stored clients of kStoredProducers have it.
@@ -42,3 +46,22 @@ SELECT * FROM CLI_FOR ORDER BY CLI_CODIGO;
 SELECT * FROM ROTAS ORDER BY ROT_CODIGO;
 SELECT * FROM PRODUTORES ORDER BY PRO_CLIFOR;
 )sql";
+
+// A line of producer `code` on `route`, every field its own (name, CPF, state registration).
+inline QString numberedProducerLine(int code, const QString& route) {
+    return QStringLiteral(
+               "PR%1;Produtor %1;Sitio %1;Linha %1;Interior;rs;Sao Pedro;98.700-000;"
+               "%2;%1;nao;-27.5,-53.25;%3")
+        .arg(code)
+        .arg(10000000000LL + code)
+        .arg(route);
+}
+
+// The lines as a producers' file in Windows-1252 with CR LF.
+inline void writeProducerFile(const QString& path, const QStringList& lines) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    f.write(cp1252::encode(lines.join("\r\n") + "\r\n"));
+}

@@ -26,6 +26,17 @@ namespace {
 
 const QString kProducerFileFilter = QStringLiteral("Arquivo Cadastros Produtores|*.csv");
 
+// How long each of the window's waits for a held row lasts on the server, in seconds: the
+// window handles its events between two of them.
+constexpr int kHeldRowWaitSeconds = 1;
+
+// The import's panel of sStatusBar1 that tells what it waits for.
+constexpr int kWaitPanel = 2;
+
+// Thrown out of a wait for a held row when the window was closed during it: the run ends as
+// a failure does, and no box follows, as the window is going away.
+struct ClosedDuringRun {};
+
 enum Page { Coletas = 0, Faturamentos = 1, Cadastros = 2, Rastreamentos = 3, Conexao = 4 };
 
 // A connection as the window shows it: its location's edit, its panel of sStatusBar2 and the
@@ -92,6 +103,10 @@ TForm1::TForm1(QString configPath, QWidget* parent)
 
     m_ui->sPageControl1->setTabVisible(Rastreamentos, false);
 
+    // An import waits for a row that another connection holds in short waits, so that the
+    // window keeps answering however long the row stays held.
+    m_db.TROrvalen.setLockTimeout(kHeldRowWaitSeconds);
+
     connect(m_ui->sBitBtn1, &QPushButton::clicked, this, [this] { sBitBtn1Click(m_ui->sBitBtn1); });
     connect(m_ui->sBitBtn2, &QPushButton::clicked, this, [this] { sBitBtn2Click(m_ui->sBitBtn2); });
     connect(m_ui->sButton1, &QPushButton::clicked, this, [this] { sButton1Click(m_ui->sButton1); });
@@ -123,6 +138,8 @@ template <class Action>
 void TForm1::guarded(Action&& action) {
     try {
         action();
+    } catch (const ClosedDuringRun&) {
+        m_closeAfterRun = true;
     } catch (const Error& e) {
         reportError(this, e.message());
     } catch (const std::exception& e) {
@@ -139,21 +156,27 @@ void TForm1::runExclusive(Run&& run) {
     if (m_busy) {
         return;
     }
-    struct BusyScope {
-        bool& flag;
-        explicit BusyScope(bool& f) : flag(f) { flag = true; }
-        ~BusyScope() { flag = false; }
-    } scope(m_busy);
-    // The first record of a run lets the event loop in at once.
-    m_sincePass.invalidate();
-    guarded(std::forward<Run>(run));
-    // The run is over and its error shown: a connection it lost lets go of its dead handles
-    // now, and waits for the next run to open it again.
-    for (const Target& t : targetsOf(*m_ui, m_db)) {
-        if (t.connection.lost() && t.connection.Connected()) {
-            t.connection.Close();
-            m_ui->sStatusBar2->setPanelText(t.panel, t.lostPanel());
+    {
+        struct BusyScope {
+            bool& flag;
+            explicit BusyScope(bool& f) : flag(f) { flag = true; }
+            ~BusyScope() { flag = false; }
+        } scope(m_busy);
+        // The first record of a run lets the event loop in at once.
+        m_sincePass.invalidate();
+        guarded(std::forward<Run>(run));
+        // The run is over and its error shown: a connection it lost lets go of its dead
+        // handles now, and waits for the next run to open it again.
+        for (const Target& t : targetsOf(*m_ui, m_db)) {
+            if (t.connection.lost() && t.connection.Connected()) {
+                t.connection.Close();
+                m_ui->sStatusBar2->setPanelText(t.panel, t.lostPanel());
+            }
         }
+    }
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        close();
     }
 }
 
@@ -271,8 +294,12 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing ends the program, which would pull the datasets from under a running import
-    // or export; the operator can close once it has finished.
+    // or export; the operator can close once it has finished. A wait for a held row may last
+    // all night: there the close ends the run, and the window closes once it has.
     if (m_busy) {
+        if (m_waitingForRow) {
+            m_closeAfterRun = true;
+        }
         event->ignore();
         return;
     }
@@ -342,6 +369,24 @@ void TForm1::processEvents() {
     }
     QCoreApplication::processEvents();
     m_sincePass.start();
+}
+
+bool TForm1::waitForHeldRow(const QString& row) {
+    m_waitingForRow = true;
+    setImportStatus(kWaitPanel,
+                    QStringLiteral("Aguardando registro em uso por outra conexão: ") + row);
+    // The server has just spent a whole wait: the window is due its events.
+    m_sincePass.invalidate();
+    processEvents();
+    m_waitingForRow = false;
+    if (m_closeAfterRun) {
+        throw ClosedDuringRun{};
+    }
+    return true;
+}
+
+void TForm1::heldRowFree() {
+    setImportStatus(kWaitPanel, QString());
 }
 
 QString TForm1::exportFolder() const {

@@ -56,6 +56,10 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     // The window shows no summary: the memo and the closing message are what the operator has
     // always seen.
     void showImportSummary(const ImportCounts& /*counts*/) override {}
+    // The window waits as long as the row is held, handling its events between the server's
+    // short waits; closing it meanwhile ends the run.
+    bool waitForHeldRow(const QString& row) override;
+    void heldRowFree() override;
     QString exportFolder() const override;
     void rememberExportFolder(const QString& folder) override;
     QDate startDate() const override;
@@ -84,6 +88,10 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     DataModule m_db;
     bool m_shown = false;
     bool m_busy = false;
+    // The import waits for a row that another connection holds.
+    bool m_waitingForRow = false;
+    // The window was closed during such a wait: it closes once the run has ended.
+    bool m_closeAfterRun = false;
     // Time since the event loop last ran inside an import or an export.
     static constexpr qint64 kPassEveryMs = 5;
     QElapsedTimer m_sincePass;

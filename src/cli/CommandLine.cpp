@@ -70,6 +70,16 @@ class Arguments {
     std::optional<QString> m_inlineValue;
 };
 
+// A whole number of seconds, 0 included.
+int parseSeconds(const QString& option, const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^\\d{1,6}$"));
+    if (!shape.match(text).hasMatch()) {
+        throw UsageError(QStringLiteral("valor inválido em %1: \"%2\" (use um número de segundos)")
+                             .arg(option, text));
+    }
+    return text.toInt();
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& args, const QDate& today) {
@@ -129,6 +139,8 @@ CommandLine parseCommandLine(const QStringList& args, const QDate& today) {
                 throw UsageError(QStringLiteral("--simular não leva valor"));
             }
             cl.simulate = true;
+        } else if (importing && a.option == QStringLiteral("--espera")) {
+            cl.lockWait = parseSeconds(a.option, a.value());
         } else {
             throw UsageError(
                 QStringLiteral("opção desconhecida para %1: \"%2\"").arg(command, a.option));
@@ -145,7 +157,7 @@ QString usageText(const QString& program) {
                "Uso:\n"
                "  %1 exportar [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--pasta PASTA] "
                "[--config ARQUIVO]\n"
-               "  %1 importar ARQUIVO [--simular] [--config ARQUIVO]\n"
+               "  %1 importar ARQUIVO [--simular] [--espera SEGUNDOS] [--config ARQUIVO]\n"
                "  %1 verificar [--config ARQUIVO]\n"
                "  %1 --help | --version\n"
                "  %1            (sem argumento: a janela)\n"
@@ -159,6 +171,10 @@ QString usageText(const QString& program) {
                "          é desfeito e nenhuma outra estação vê o que ela fez. Até lá, os\n"
                "          registros que ela tocou ficam bloqueados: outra estação que for\n"
                "          gravá-los espera.\n"
+               "--espera  quantos segundos importar espera por um registro em uso por outra\n"
+               "          conexão (60, sem a opção; 0: não espera). Acabado o tempo, a linha\n"
+               "          não é gravada, as anteriores ficam gravadas e a importação termina\n"
+               "          com status 1.\n"
                "verificar diz se a estação está pronta, um item por linha (ok, FALHA ou\n"
                "          info): a configuração, o login e cada base configurada (abre,\n"
                "          versão do servidor, usuário, tabelas e colunas usadas), a pasta da\n"

@@ -21,6 +21,9 @@ struct CommandLine {
     // importar: the producers' file as given, and --simular.
     QString file;
     bool simulate = false;
+    // importar --espera: seconds a write waits for a row that another connection holds; 0
+    // not at all.
+    int lockWait = 60;
     // --config; empty: rezeziruvi.ini beside the program.
     QString configPath;
 };

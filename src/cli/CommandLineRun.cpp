@@ -91,6 +91,9 @@ bool connectDatabases(DataModule& db, const QString& configPath, const Configura
 Status runImport(const CommandLine& cl, const Configuration& config, DataModule& db,
                  Console& console) {
     ConsoleImportView view(console, fromWorkingFolder(cl.file), config.adminLocation, cl.simulate);
+    // Nobody watches a job: a row that another connection holds ends it after a bounded wait
+    // instead of stopping it, and the next night's, for good.
+    db.TROrvalen.setLockTimeout(cl.lockWait);
     runProducerImport(view, db, cl.simulate ? ImportMode::Simulation : ImportMode::Write);
     return view.succeeded() ? Success : Failure;
 }

@@ -40,6 +40,7 @@ QStringList wrappedList(const QStringList& items, const QString& prefix) {
 // Insert, modify, delete and refresh statements of an editable dataset, built from its table:
 // written columns in insert and modify, every declared column in refresh.
 void setUpdateStatements(EditableDataSet& dataSet, const TableLayout& table) {
+    dataSet.setTable(table.name, table.key);
     QStringList written;
     QStringList declared;
     for (const ColumnDef& c : table.columns) {

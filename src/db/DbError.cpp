@@ -19,3 +19,7 @@ bool DbError::connectionLost() const {
 bool DbError::keyViolation() const {
     return hasCode(isc_unique_key_violation) || hasCode(isc_no_dup);
 }
+
+bool DbError::rowHeld() const {
+    return hasCode(isc_update_conflict) || hasCode(isc_lock_conflict) || hasCode(isc_lock_timeout);
+}

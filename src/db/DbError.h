@@ -27,9 +27,23 @@ class DbError : public Error {
     bool connectionLost() const;
     // A primary or unique key refused a row that another row already holds.
     bool keyViolation() const;
+    // A write met a row that another transaction changed: it still holds the row (the wait
+    // ran out, or there was none), or it committed while the write waited.
+    bool rowHeld() const;
+
+    // The row a write failed on, set by the dataset that sent it: its table and the text of
+    // its key ("CLI_FOR", "202"); empty for any other failure.
+    const QString& table() const { return m_table; }
+    const QString& key() const { return m_key; }
+    void setRow(QString table, QString key) {
+        m_table = std::move(table);
+        m_key = std::move(key);
+    }
 
   private:
     int m_sqlCode;
     QString m_statement;
     std::vector<long> m_codes;
+    QString m_table;
+    QString m_key;
 };

@@ -1,5 +1,6 @@
 #include "db/EditableDataSet.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "db/Connection.h"
@@ -8,6 +9,7 @@
 #include "db/RowCodec.h"
 #include "db/SqlParameters.h"
 #include "db/Transaction.h"
+#include "db/ValueText.h"
 #include "text/Error.h"
 
 // The insert, modify and delete statements, each prepared once per text.
@@ -227,7 +229,35 @@ void EditableDataSet::ApplyUpdates() {
             bindValue(s, i, v, *tr, storage, numbers);
         }
         // A failure leaves this change and those after it cached for the next ApplyUpdates.
-        s.execute(*tr);
+        bool waited = false;
+        for (;;) {
+            QElapsedTimer waiting;
+            waiting.start();
+            try {
+                s.execute(*tr);
+                break;
+            } catch (DbError& e) {
+                if (!e.rowHeld()) {
+                    throw;
+                }
+                const int keyColumn = columnIndex(m_keyColumn);
+                if (keyColumn >= 0) {
+                    e.setRow(m_table,
+                             textOf(rowcodec::decode(oldRow + oldOffsets[size_t(keyColumn)]),
+                                    nullptr, nullptr));
+                }
+                // The other transaction ended while we waited: the row is free, or holds its
+                // committed change, which the same statement now writes over.
+                if (tr->lockWaitRanOut(waiting.elapsed()) &&
+                    !(tr->heldRowWait() && tr->heldRowWait()->waitAgain(e))) {
+                    throw;
+                }
+                waited = true;
+            }
+        }
+        if (waited && tr->heldRowWait()) {
+            tr->heldRowWait()->rowFree();
+        }
         d.changes.erase(d.changes.begin());
     }
 }

@@ -16,6 +16,13 @@ class EditableDataSet : public DataSet {
     SqlText& DeleteSQL() { return m_deleteSql; }
     SqlText& RefreshSQL() { return m_refreshSql; }
 
+    // The table the statements write and its key column: they name the row in an error on a
+    // row that another connection holds.
+    void setTable(QString table, QString keyColumn) {
+        m_table = std::move(table);
+        m_keyColumn = std::move(keyColumn);
+    }
+
     // Opens on no row, without asking the server for the rows of the select (prepared once,
     // for its columns): for a dataset opened only to insert a new row into.
     void OpenForInsert();
@@ -25,6 +32,8 @@ class EditableDataSet : public DataSet {
     // Required declared fields must hold a value: Error naming the field, row stays in edit.
     void Post();
     void Cancel();
+    // A row that another connection holds is waited for as the transaction's lock time-out
+    // and its HeldRowWait say.
     void ApplyUpdates();
     int cachedChangeCount() const;
     // Drops the cached change of row `row` (used after a failed insert that must not poison
@@ -40,4 +49,6 @@ class EditableDataSet : public DataSet {
     SqlText m_modifySql;
     SqlText m_deleteSql;
     SqlText m_refreshSql;
+    QString m_table;
+    QString m_keyColumn;
 };

@@ -43,6 +43,16 @@ QByteArray Transaction::buildTpb() const {
             tpb.append(char(isc_tpb_nowait));
         }
     }
+    if (m_lockTimeout == 0) {
+        tpb.append(char(isc_tpb_nowait));
+    } else if (m_lockTimeout > 0) {
+        tpb.append(char(isc_tpb_wait));
+        tpb.append(char(isc_tpb_lock_timeout));
+        tpb.append(char(4));
+        for (int shift = 0; shift < 32; shift += 8) {
+            tpb.append(char((static_cast<quint32>(m_lockTimeout) >> shift) & 0xFF));
+        }
+    }
     return tpb;
 }
 
@@ -65,11 +75,29 @@ void Transaction::StartTransaction() {
     m_handle = handle;
 }
 
-void Transaction::setRollbackOnly(bool rollbackOnly) {
+void Transaction::requireInactive() const {
     if (Active()) {
         throw Error(QStringLiteral("A transação %1 está ativa").arg(m_name));
     }
+}
+
+void Transaction::setRollbackOnly(bool rollbackOnly) {
+    requireInactive();
     m_rollbackOnly = rollbackOnly;
+}
+
+void Transaction::setLockTimeout(int seconds) {
+    requireInactive();
+    m_lockTimeout = seconds < 0 ? kWaitForever : seconds;
+}
+
+bool Transaction::lockWaitRanOut(qint64 waitedMs) const {
+    if (m_lockTimeout == kWaitForever) {
+        return false;
+    }
+    // A little less than the whole second the lock manager may cut off, for the round trip.
+    constexpr qint64 kSlackMs = 100;
+    return waitedMs >= (qint64(m_lockTimeout) - 1) * 1000 - kSlackMs;
 }
 
 void Transaction::checkCommittable() const {

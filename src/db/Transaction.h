@@ -5,6 +5,17 @@
 #include <QStringList>
 
 class Connection;
+class DbError;
+
+// Told when a write meets a row that another connection changed and has not committed, once
+// the transaction's lock time-out has run out: waitAgain decides whether the write is sent
+// again (and waits again), rowFree comes once a write that waited went through.
+class HeldRowWait {
+  public:
+    virtual ~HeldRowWait() = default;
+    virtual bool waitAgain(const DbError& held) = 0;
+    virtual void rowFree() = 0;
+};
 
 // A transaction on one connection, started implicitly by the first dataset Open on it and
 // never ended by anything but CommitRetaining (which keeps it running), its connection's
@@ -41,10 +52,27 @@ class Transaction {
     bool hasUncommittedWrites() const { return m_written; }
     void noteWrite() { m_written = true; }
 
+    // How long a write waits for a row that another connection holds: kWaitForever (the
+    // server's default), 0 not at all, else that many seconds (the server's lock time-out).
+    // Changed only while not active: it goes to the server when the transaction starts.
+    static constexpr int kWaitForever = -1;
+    void setLockTimeout(int seconds);
+    int lockTimeout() const { return m_lockTimeout; }
+    // Whether a write that the server refused on a held row, after waiting waitedMs, waited for
+    // the whole lock time-out. Servers before 4.0 also refuse a write whose wait ended because
+    // the other transaction committed: that one is worth sending again at once. Their lock
+    // manager counts whole seconds, so a time-out of N seconds can end after N - 1.
+    bool lockWaitRanOut(qint64 waitedMs) const;
+    // Who decides, after a wait that ran out, whether to wait again; none: the write fails.
+    void setHeldRowWait(HeldRowWait* wait) { m_heldRowWait = wait; }
+    HeldRowWait* heldRowWait() const { return m_heldRowWait; }
+
     unsigned int* handle() { return &m_handle; }
     QByteArray buildTpb() const;
 
   private:
+    // Settings that go to the server at the start change only before it.
+    void requireInactive() const;
     void checkCommittable() const;
 
     QString m_name;
@@ -53,4 +81,6 @@ class Transaction {
     unsigned int m_handle = 0;
     bool m_rollbackOnly = false;
     bool m_written = false;
+    int m_lockTimeout = kWaitForever;
+    HeldRowWait* m_heldRowWait = nullptr;
 };

@@ -21,8 +21,7 @@ void ImportContext::stampAudit(DataSet& dataSet, const QString& digUsuario) cons
 }
 
 void ImportContext::commitLine() {
-    // A line that wrote nothing has nothing to commit (what an earlier failed line sent counts
-    // as written, and goes with the next commit).
+    // A line that wrote nothing has nothing to commit.
     if (!simulation && db.TROrvalen.hasUncommittedWrites()) {
         db.TROrvalen.CommitRetaining();
     }

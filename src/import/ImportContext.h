@@ -28,9 +28,9 @@ struct ImportContext {
     // The audit columns of the row being written: DIG_USUARIO (the import's name for that
     // table), DIG_DATAHORA now, DIG_ESTACAO and DIG_ALTERACAO 0.
     void stampAudit(DataSet& dataSet, const QString& digUsuario) const;
-    // The end of an accepted line: the commit-retaining of TROrvalen when the line (or a failed
-    // one before it) wrote something. A simulation leaves it out so the line's writes stay in
-    // the transaction its end rolls back.
+    // The end of an accepted line, and of a run that a line ended: the commit-retaining of
+    // TROrvalen when something was written since the last one. A simulation leaves it out so the
+    // line's writes stay in the transaction its end rolls back.
     void commitLine();
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // What one import run did, counted as it goes. A write counts once the database has taken it:
-// a line that fails after its client was written counts that client, which stays in the
-// transaction and becomes permanent with its end. A simulation counts what the real run would
+// a line that fails after its client was written counts that client, which the end of the run
+// commits. A simulation counts what the real run would
 // have written.
 struct ImportCounts {
     int linesRead = 0;

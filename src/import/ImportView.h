@@ -27,4 +27,10 @@ class ImportView {
     // What the run did, once it has gone through the file or a line has ended it; right
     // before the closing message when there is one.
     virtual void showImportSummary(const ImportCounts& counts) = 0;
+    // A write met a row that another connection holds (row: its table and key, "CLI_FOR 202")
+    // and the server's lock time-out ran out: true to wait for it once more. By default the
+    // run ends there, with the error.
+    virtual bool waitForHeldRow(const QString& /*row*/) { return false; }
+    // The row waited for is free and the write went through.
+    virtual void heldRowFree() {}
 };

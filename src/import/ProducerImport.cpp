@@ -41,6 +41,35 @@ class SimulationScope {
     DataModule* m_db;
 };
 
+// Hands the administrative transaction's waits for held rows to the view for the run's length.
+class HeldRowWaitScope : public HeldRowWait {
+  public:
+    HeldRowWaitScope(ImportView& view, Transaction& tr) : m_view(view), m_tr(tr) {
+        m_tr.setHeldRowWait(this);
+    }
+    ~HeldRowWaitScope() override { m_tr.setHeldRowWait(nullptr); }
+    HeldRowWaitScope(const HeldRowWaitScope&) = delete;
+    HeldRowWaitScope& operator=(const HeldRowWaitScope&) = delete;
+
+    bool waitAgain(const DbError& held) override {
+        return m_view.waitForHeldRow(held.table() + u' ' + held.key());
+    }
+    void rowFree() override { m_view.heldRowFree(); }
+
+  private:
+    ImportView& m_view;
+    Transaction& m_tr;
+};
+
+// The error that ends a run on a row that another connection would not let go of in time.
+DbError heldRowError(const QString& arq_codprodutor, const DbError& e) {
+    return DbError(QStringLiteral("Cod Produtor:%1 - o registro de %2 está em uso por outra "
+                                  "conexão.")
+                           .arg(arq_codprodutor, e.table()) +
+                       u'\r' + QStringLiteral("A mensagem de erro é: ") + e.message(),
+                   e.sqlCode(), e.statement(), e.codes());
+}
+
 // One line of the file: skipped by the first rule it fails, otherwise written and committed.
 void importLine(const QString& linha, int cont, ImportContext& ctx) {
     ImportView& view = ctx.view;
@@ -80,8 +109,15 @@ void importLine(const QString& linha, int cont, ImportContext& ctx) {
                                             "base de dados não guarda; gravado como \"%4\"")
                                  .arg(fields.arq_codprodutor, u.field, u.original, u.stored));
     }
-    syncClient(l, ctx);
-    syncRouteAndProducer(l, ctx);
+    try {
+        syncClient(l, ctx);
+        syncRouteAndProducer(l, ctx);
+    } catch (const DbError& e) {
+        if (!e.rowHeld()) {
+            throw;
+        }
+        throw heldRowError(fields.arq_codprodutor, e);
+    }
 }
 
 }  // namespace
@@ -106,6 +142,7 @@ void runProducerImport(ImportView& view, DataModule& db, ImportMode mode) {
     view.setImportProgressRange(0, totlinhas);
 
     ImportContext ctx{view, db, Func_getComputerName(), simulation};
+    const HeldRowWaitScope heldRowWait(view, db.TROrvalen);
     bool arquivovalido = false;
     try {
         for (int cont = 0; cont < totlinhas; ++cont) {
@@ -116,6 +153,13 @@ void runProducerImport(ImportView& view, DataModule& db, ImportMode mode) {
             view.processEvents();
         }
     } catch (...) {
+        // What the failed line applied would become permanent with the next commit anyway;
+        // committed now, its rows are not held for other stations while nobody imports.
+        try {
+            ctx.commitLine();
+        } catch (const std::exception&) {
+            // The line's own error is the one to report; a lost connection gave up its rows.
+        }
         // A line that fails, a stop or a lost connection: the summary says how far it got.
         view.showImportSummary(ctx.counts);
         throw;

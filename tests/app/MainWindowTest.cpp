@@ -15,6 +15,7 @@
 
 #include "Accessibility.h"
 #include "AppTestSupport.h"
+#include "EventWatch.h"
 #include "TestDatabases.h"
 #include "app/DateEdit.h"
 #include "app/Dialogs.h"
@@ -412,21 +413,6 @@ TEST(ExportInProgress, ClicksOnGerarAndImportarDuringTheExportAreIgnored) {
     // One load record, three collection records, the closing record.
     EXPECT_EQ(h.memoLines("sMemo2").size(), 5);
 }
-
-// Calls back on every event the watched object receives.
-class EventWatch : public QObject {
-  public:
-    EventWatch(QObject* watched, std::function<void(QEvent*)> seen) : m_seen(std::move(seen)) {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        m_seen(event);
-        return false;
-    }
-
-  private:
-    std::function<void(QEvent*)> m_seen;
-};
 
 // A long export lets the event loop in all along, not only at its start: the memo is painted
 // again as the lines come, and a click on "Gerar" and a close that arrive in the middle of the

@@ -4,12 +4,14 @@
 // the in-process ones and the command line's.
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "text/Cp1252.h"
@@ -212,4 +214,23 @@ inline QMap<QString, QString> keptColumnsRead(const char* table) {
         }
     }
     return read;
+}
+
+// A line of producer `code` on `route`, every field its own (name, CPF, state registration).
+inline QString numberedProducerLine(int code, const QString& route) {
+    return QStringLiteral(
+               "PR%1;Produtor %1;Sitio %1;Linha %1;Interior;rs;Sao Pedro;98.700-000;"
+               "%2;%1;nao;-27.5,-53.25;%3")
+        .arg(code)
+        .arg(10000000000LL + code)
+        .arg(route);
+}
+
+// The lines as a producers' file in Windows-1252 with CR LF.
+inline void writeProducerFile(const QString& path, const QStringList& lines) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    f.write(cp1252::encode(lines.join("\r\n") + "\r\n"));
 }

@@ -476,6 +476,8 @@ struct FailingLine {
     const char* name;
     Line line;
     const char* error;  // the error box's text, or for database errors a part of it
+    // The failing line's client was written before the failure: the end of the run commits it.
+    bool clientWritten = false;
 };
 
 void PrintTo(const FailingLine& failing, std::ostream* os) {
@@ -500,8 +502,13 @@ TEST_P(ImportFailureTest, EndsTheRunKeepingWhatWasCommitted) {
     EXPECT_TRUE(h.dialogs().messages().isEmpty());  // no closing message
     EXPECT_EQ(h.panel("sStatusBar1", 0), "Linha 1");
     EXPECT_EQ(progress(), 1);
-    // The first line stays committed; nothing of the failing line or after it is.
-    EXPECT_EQ(rows("SELECT CLI_CODIGO FROM CLI_FOR"), (QList<Row>{{{"CLI_CODIGO", "1"}}}));
+    // The first line stays committed; of the failing line only what it applied before the
+    // failure is, by the time the error box shows; nothing after it.
+    QList<Row> clients{{{"CLI_CODIGO", "1"}}};
+    if (GetParam().clientWritten) {
+        clients.append({{"CLI_CODIGO", "2"}});
+    }
+    EXPECT_EQ(rows("SELECT CLI_CODIGO FROM CLI_FOR ORDER BY CLI_CODIGO"), clients);
     EXPECT_EQ(rows("SELECT PRO_CLIFOR FROM PRODUTORES"), (QList<Row>{{{"PRO_CLIFOR", "1"}}}));
     EXPECT_EQ(rows("SELECT ROT_CODIGO FROM ROTAS"), (QList<Row>{{{"ROT_CODIGO", "1"}}}));
 }
@@ -523,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingLine{"NameOver50", Line{.code = "PR2", .name = QString(51, u'A')},
                                   "string right truncation"},
                       FailingLine{"RouteOver50", Line{.code = "PR2", .route = QString(51, u'R')},
-                                  "string right truncation"}),
+                                  "string right truncation", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProducerImportTest, ApostrophesInCityAndRouteNamesAreComparedAsWritten) {

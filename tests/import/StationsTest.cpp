@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProgressBar>
 #include <QTimer>
 #include <barrier>
 #include <thread>
 
+#include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "TestDatabases.h"
 #ifndef _WIN32
@@ -20,30 +20,11 @@
 #include "db/FbClient.h"
 #include "import/ImportView.h"
 #include "import/ProducerImport.h"
-#include "text/Cp1252.h"
 
 namespace {
 
 const QString kDone = QStringLiteral("Arquivo processado com suceso!");
 const char* const kCity = "INSERT INTO CIDADES VALUES (1, 'SAO PEDRO', 'RS');\nCOMMIT;\n";
-
-// A producers' file line for code `code` on route `route`.
-QString line(int code, const QString& route) {
-    return QStringLiteral(
-               "PR%1;Produtor %1;Sitio %1;Linha %1;Interior;rs;Sao Pedro;98.700-000;"
-               "%2;%1;nao;-27.5,-53.25;%3")
-        .arg(code)
-        .arg(10000000000LL + code)
-        .arg(route);
-}
-
-void writeFile(const QString& path, const QStringList& lines) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw std::runtime_error("cannot write " + path.toStdString());
-    }
-    f.write(cp1252::encode(lines.join("\r\n") + "\r\n"));
-}
 
 int count(const QString& location, const QString& table) {
     return testdb::readRows(location, "SELECT COUNT(*) AS N FROM " + table)
@@ -63,13 +44,13 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
     constexpr int kLines = 200;
     QStringList lines;
     for (int code = 1; code <= kLines; ++code) {
-        lines << line(code, "LINHA " + QString::number(code % 2));
+        lines << numberedProducerLine(code, "LINHA " + QString::number(code % 2));
     }
 
     WindowHarness h;
     h.setLocations(QString(), admin);
     h.show();
-    writeFile(h.path("produtores.csv"), lines);
+    writeProducerFile(h.path("produtores.csv"), lines);
     const auto importFile = [&] {
         h.dialogs().answerOpenFile(h.path("produtores.csv"));
         h.showPage(2);
@@ -188,14 +169,15 @@ TEST(TwoStationsTest, NewRoutesAndRowsTakenByTheOtherStationAreUsedInsteadOfFail
         QStringList lines;
         const int base = station == "A" ? 100 : 200;
         for (int k = 1; k <= 12; ++k) {
-            lines << line(base + k, k % 2 ? QString("LINHA %1").arg(k)
-                                          : QString("%1 LINHA %2").arg(station).arg(k));
+            lines << numberedProducerLine(
+                base + k,
+                k % 2 ? QString("LINHA %1").arg(k) : QString("%1 LINHA %2").arg(station).arg(k));
         }
         for (int code = 301; code <= 303; ++code) {
-            lines << line(code, "LINHA 1");
+            lines << numberedProducerLine(code, "LINHA 1");
         }
         files << dir.filePath(station + ".csv");
-        writeFile(files.last(), lines);
+        writeProducerFile(files.last(), lines);
     }
 
     FbClient::get();  // loaded once, before two threads want it

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #endif
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -272,6 +280,109 @@ class SmallFileSystem {
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
+
+// The file system of RenameFlagsRefusedFs.cpp mounted over a folder of its own, for as long as
+// the object lives; unmounting ends its process.
+class RenameFlagsRefusedFs {
+  public:
+    RenameFlagsRefusedFs() {
+        const QString program = QStringLiteral(INTEGRACAO_RENAME_FLAGS_REFUSED_FS);
+        if (program.isEmpty()) {
+            m_problem = "built without libfuse3 (scripts/install-deps.sh installs it)";
+            return;
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, {m_backing.path(), m_mount.path()});
+        // Mounted once the folder is on another device than its parent.
+        for (int wait = 0; wait < 200 && m_process.state() != QProcess::NotRunning; ++wait) {
+            if (deviceOf(m_mount.path()) != deviceOf(m_mount.path() + "/..")) {
+                m_mounted = true;
+                return;
+            }
+            QThread::msleep(50);
+        }
+        m_problem = "the file system did not mount";
+    }
+    ~RenameFlagsRefusedFs() {
+        if (m_mounted) {
+            ::umount2(qPrintable(m_mount.path()), MNT_DETACH);
+        }
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    const QString& problem() const { return m_problem; }
+    QString path() const { return m_mount.path(); }
+    // The folder underneath, as the server of a share holds it.
+    QString serverPath() const { return m_backing.path(); }
+
+  private:
+    static dev_t deviceOf(const QString& path) {
+        struct stat info {};
+        return ::stat(qPrintable(path), &info) == 0 ? info.st_dev : 0;
+    }
+
+    QTemporaryDir m_backing;
+    QTemporaryDir m_mount;
+    QProcess m_process;
+    bool m_mounted = false;
+    QString m_problem;
+};
+
+// Where the file system refuses a rename that will not replace (a network share, say), the file
+// is named by a hard link: a name that is taken, even by a file that this station does not see
+// yet, is left as it was and the next second's is taken; no temporary name stays.
+TEST(SaveCollectionsFile, WhereRenamesCannotRefuseToReplaceAHardLinkNamesTheFile) {
+    RenameFlagsRefusedFs share;
+    if (!share.problem().isEmpty()) {
+        if (::geteuid() == 0) {
+            FAIL() << share.problem().toStdString();
+        }
+        GTEST_SKIP() << share.problem().toStdString();
+    }
+    const QString probe = share.path() + "/probe";
+    {
+        QFile file(probe);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NE(::renameat2(AT_FDCWD, qPrintable(probe), AT_FDCWD,
+                          qPrintable(share.path() + "/other"), RENAME_NOREPLACE),
+              0);
+    ASSERT_EQ(errno, EINVAL) << "the file system takes RENAME_NOREPLACE: nothing is proven";
+    ASSERT_TRUE(QFile::remove(probe));
+
+    const QDateTime moment(QDate(2024, 3, 5), QTime(2, 30));
+    const auto nameAt = [&](int second) {
+        return collectionsFileName(moment.addSecs(second)) + ".csv";
+    };
+    const auto pathAt = [&](int second) {
+        return collectionsFilePath(share.path(), nameAt(second));
+    };
+    const QByteArray others = "another station's\r\n";
+    const auto makeTaken = [&](const QString& path) {
+        QFile taken(path);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        ASSERT_EQ(taken.write(others), others.size());
+    };
+    // Seen by this station, so the system refuses the name itself; unseen (made on the server by
+    // another station), only the server can.
+    makeTaken(pathAt(0));
+    const QString unseen = QDir(share.serverPath()).filePath(nameAt(2));
+    makeTaken(unseen);
+    ASSERT_EQ(::chown(qPrintable(unseen), 65534, 65534), 0);
+    ASSERT_FALSE(QFileInfo::exists(pathAt(2)));
+
+    EXPECT_EQ(saveCollectionsFile(pathAt(0), {"'Z';'0';'0'"}), pathAt(1));
+    EXPECT_EQ(saveCollectionsFile(pathAt(2), {"'Z';'1';'0'"}), pathAt(3));
+
+    const QDir server(share.serverPath());
+    EXPECT_EQ(readAll(server.filePath(nameAt(0))), others);
+    EXPECT_EQ(readAll(server.filePath(nameAt(1))), "'Z';'0';'0'\r\n");
+    EXPECT_EQ(readAll(server.filePath(nameAt(2))), others);
+    EXPECT_EQ(readAll(server.filePath(nameAt(3))), "'Z';'1';'0'\r\n");
+    EXPECT_EQ(entries(server.path()), (QStringList{nameAt(0), nameAt(1), nameAt(2), nameAt(3)}));
+}
 
 TEST(SaveCollectionsFile, FullDiskKeepsTheEarlierFileWholeAndLeavesNoPart) {
     SmallFileSystem disk;

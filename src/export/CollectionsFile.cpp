@@ -59,8 +59,8 @@ void CollectionsFileWriter::reported(const QString& path, Step step) {
 }
 
 CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path) {
-    // Written under a temporary name in the same folder and renamed over the final name at the
-    // end, so a receiving system never finds a cut-off export under the expected name.
+    // Written under a temporary name in the same folder and named only at the end, so a
+    // receiving system never finds a cut-off export under the expected name.
     reported(path, [&] { m_file.emplace(path, AtomicFile::Naming::NewOnly); });
     m_pending.reserve(kFlushBytes + 1024);
 }

@@ -50,7 +50,8 @@ class AtomicFile {
   public:
     enum class Naming { Replace, NewOnly };
 
-    // NewOnly: path names the folder the file is written in; no link is followed.
+    // NewOnly: the file is written in the folder of path (a link at path is not followed) and
+    // takes a name only through commitAsNew().
     explicit AtomicFile(const QString& path, Naming naming = Naming::Replace);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;

@@ -53,7 +53,9 @@ class PlainView : public ExportView {
     void appendExportLine(const QString& line) override { lines << line; }
     void rememberExportFolder(const QString&) override {}
     void clearExportLines() override { lines.clear(); }
-    void saveExportLines(const QString& path) override { saveCollectionsFile(path, lines); }
+    QString saveExportLines(const QString& path) override {
+        return saveCollectionsFile(path, lines);
+    }
     void showMessage(const QString& text) override { message = text; }
     void processEvents() override { QCoreApplication::processEvents(); }
 };

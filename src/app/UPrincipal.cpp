@@ -413,12 +413,12 @@ void TForm1::clearExportLines() {
     m_ui->sMemo2->clearLines();
 }
 
-void TForm1::saveExportLines(const QString& path) {
+QString TForm1::saveExportLines(const QString& path) {
     // The memo holds the lines in the file's own bytes.
     const LinesMemo& memo = *m_ui->sMemo2;
     CollectionsFileWriter file(path);
     for (qsizetype i = 0; i < memo.lineCount(); ++i) {
         file.writeEncodedLine(memo.encodedLine(i));
     }
-    file.commit();
+    return file.commit();
 }

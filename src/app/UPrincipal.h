@@ -66,7 +66,7 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     QDate endDate() const override;
     void appendExportLine(const QString& line) override;
     void clearExportLines() override;
-    void saveExportLines(const QString& path) override;
+    QString saveExportLines(const QString& path) override;
 
   protected:
     void showEvent(QShowEvent* event) override;

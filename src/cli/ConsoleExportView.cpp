@@ -19,13 +19,14 @@ void ConsoleExportView::beginExportFile(const QString& path) {
     m_file.emplace(path);
 }
 
-void ConsoleExportView::saveExportLines(const QString& path) {
+QString ConsoleExportView::saveExportLines(const QString& path) {
     if (!m_file || m_file->path() != path) {
         throw std::logic_error("the collections file is saved at another path than it was begun");
     }
-    m_file->commit();
+    const QString written = m_file->commit();
     m_file.reset();
     m_saved = true;
+    return written;
 }
 
 void ConsoleExportView::showMessage(const QString& text) {

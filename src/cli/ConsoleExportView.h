@@ -33,7 +33,7 @@ class ConsoleExportView : public ExportView {
     void appendExportLine(const QString& line) override;
     void clearExportLines() override {}
     void beginExportFile(const QString& path) override;
-    void saveExportLines(const QString& path) override;
+    QString saveExportLines(const QString& path) override;
     void showMessage(const QString& text) override;
     void processEvents() override;
 

@@ -79,7 +79,8 @@ void runCollectionsExport(ExportView& view, DataModule& db) {
         query.Next();
     }
     view.appendExportLine(closingRecord(cont_cargas, cont_coletas));
-    view.saveExportLines(nomearquivo);
+    // Another station may have taken this second's name: the message names the file written.
+    nomearquivo = view.saveExportLines(nomearquivo);
 
     if (administrative) {
         query.Close();

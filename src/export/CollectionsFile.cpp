@@ -1,7 +1,9 @@
 #include "export/CollectionsFile.h"
 
+#include <QDateTime>
 #include <QDir>
 
+#include "export/CollectionRecords.h"
 #include "text/Cp1252.h"
 #include "text/Error.h"
 
@@ -23,22 +25,43 @@ QString collectionsFilePath(const QString& folder, const QString& fileName) {
     return folder + separator + fileName;
 }
 
+QString nextSecondsPath(const QString& path) {
+    // "coletas", ddmmyyyy_hhmmss, ".csv"
+    constexpr qsizetype kNameLength = 7 + 15 + 4;
+    const QString name = path.right(kNameLength);
+    const qsizetype folderEnd = path.size() - kNameLength;
+    if (name.size() < kNameLength || !name.startsWith(u"coletas") || !name.endsWith(u".csv") ||
+        (folderEnd > 0 && path[folderEnd - 1] != u'/' &&
+         path[folderEnd - 1] != QDir::separator())) {
+        return QString();
+    }
+    const QDate date = QDate::fromString(name.mid(7, 8), QStringLiteral("ddMMyyyy"));
+    const QTime time = QTime::fromString(name.mid(16, 6), QStringLiteral("HHmmss"));
+    if (!date.isValid() || !time.isValid() || name[15] != u'_') {
+        return QString();
+    }
+    // The clock's digits, not a moment: a second that a change of daylight saving time skips or
+    // repeats is a name like any other.
+    const QDateTime next = QDateTime(date, time, Qt::UTC).addSecs(1);
+    return path.left(folderEnd) + collectionsFileName(next) + QStringLiteral(".csv");
+}
+
 template <typename Step>
-void CollectionsFileWriter::reported(Step step) {
+void CollectionsFileWriter::reported(const QString& path, Step step) {
     try {
         step();
     } catch (const FileError& error) {
         const QString text = error.step() == FileError::Step::Create
                                  ? QStringLiteral("Cannot create file \"%1\". %2")
                                  : QStringLiteral("Cannot write file \"%1\". %2");
-        throw Error(text.arg(QDir::toNativeSeparators(m_path), error.reason()));
+        throw Error(text.arg(QDir::toNativeSeparators(path), error.reason()));
     }
 }
 
 CollectionsFileWriter::CollectionsFileWriter(const QString& path) : m_path(path) {
-    // Written under a temporary name in the same folder and renamed over the final name at the
-    // end, so a receiving system never finds a cut-off export under the expected name.
-    reported([&] { m_file.emplace(path); });
+    // Written under a temporary name in the same folder and named only at the end, so a
+    // receiving system never finds a cut-off export under the expected name.
+    reported(path, [&] { m_file.emplace(path, AtomicFile::Naming::NewOnly); });
     m_pending.reserve(kFlushBytes + 1024);
 }
 
@@ -63,19 +86,38 @@ void CollectionsFileWriter::endLine() {
 }
 
 void CollectionsFileWriter::flush() {
-    reported([&] { m_file->write(m_pending); });
+    reported(m_path, [&] { m_file->write(m_pending); });
     m_pending.resize(0);  // keeps the reserved buffer
 }
 
-void CollectionsFileWriter::commit() {
+QString CollectionsFileWriter::commit() {
     flush();
-    reported([&] { m_file->commit(); });
+    QString name = m_path;
+    for (int tried = 1;; ++tried) {
+        bool named = false;
+        reported(name, [&] { named = m_file->commitAsNew(name); });
+        if (named) {
+            return name;
+        }
+        const QString next = nextSecondsPath(name);
+        if (next.isEmpty() || tried == kNameTries) {
+            const QString first = QDir::toNativeSeparators(m_path);
+            const QString taken =
+                tried == 1 ? QStringLiteral("Já existe um arquivo com o nome %1.").arg(first)
+                           : QStringLiteral("Já existem arquivos com os nomes de %1 a %2.")
+                                 .arg(first, QDir::toNativeSeparators(name).section(
+                                                 QDir::separator(), -1));
+            m_file.reset();  // the temporary file goes now, not with the writer
+            throw Error(taken + u'\r' + QStringLiteral("Exportação não será realizada."));
+        }
+        name = next;
+    }
 }
 
-void saveCollectionsFile(const QString& path, const QStringList& lines) {
+QString saveCollectionsFile(const QString& path, const QStringList& lines) {
     CollectionsFileWriter file(path);
     for (const QString& line : lines) {
         file.writeLine(line);
     }
-    file.commit();
+    return file.commit();
 }

@@ -23,12 +23,13 @@ class ExportView {
     virtual void appendExportLine(const QString& line) = 0;
     virtual void clearExportLines() = 0;
     // Called after clearExportLines, before the first record: the lines appended from here on
-    // are those that saveExportLines(path) will make whole at path. A view that streams them
-    // opens the file here; the window writes it from its memo at the end.
+    // are those that saveExportLines(path) will make whole at path (or at a later second's name).
+    // A view that streams them opens the file here; the window writes it from its memo at the end.
     virtual void beginExportFile(const QString& /*path*/) {}
     // Writes the lines added since the last clear as the collections file at path, whole or not
-    // at all (CollectionsFileWriter).
-    virtual void saveExportLines(const QString& path) = 0;
+    // at all, never over another file (CollectionsFileWriter); returns the path it was given,
+    // a later second's when path was taken.
+    virtual QString saveExportLines(const QString& path) = 0;
     // Modal message box with OK; returns when closed.
     virtual void showMessage(const QString& text) = 0;
     virtual void processEvents() = 0;

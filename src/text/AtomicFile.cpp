@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 
 #include "text/Retried.h"
 
@@ -48,11 +49,30 @@ QByteArray replacedPath(QByteArray path) {
     return path;
 }
 
+// Syncs the folder that holds file, so its new name survives a power cut too.
+void syncFolder(const QByteArray& file) {
+    const int folder = retried(
+        [&] { return ::open(folderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (folder < 0) {
+        throw FileError(FileError::Step::Sync, errno);
+    }
+    // A file system that cannot sync a folder (EINVAL) keeps its entries some other way.
+    const int synced = retried([&] { return ::fsync(folder); });
+    const int code = errno;
+    ::close(folder);
+    if (synced != 0 && code != EINVAL) {
+        throw FileError(FileError::Step::Sync, code);
+    }
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(const QString& path) : m_target(replacedPath(QFile::encodeName(path))) {
+AtomicFile::AtomicFile(const QString& path, Naming naming)
+    : m_target(naming == Naming::Replace ? replacedPath(QFile::encodeName(path))
+                                         : QFile::encodeName(path)) {
     struct stat old {};
-    const bool replacing = ::stat(m_target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing = naming == Naming::Replace && ::stat(m_target.constData(), &old) == 0 &&
+                           S_ISREG(old.st_mode);
 
     const QByteArray folder = folderOf(m_target);
     const QByteArray name = m_target.mid(m_target.lastIndexOf('/') + 1);
@@ -105,7 +125,10 @@ void AtomicFile::write(QByteArrayView bytes) {
     }
 }
 
-void AtomicFile::commit() {
+void AtomicFile::finishWriting() {
+    if (m_fd < 0) {
+        return;
+    }
     // Some file systems report a full disk or a failed device only here.
     if (retried([&] { return ::fsync(m_fd); }) != 0) {
         throw FileError(FileError::Step::Sync, errno);
@@ -116,23 +139,43 @@ void AtomicFile::commit() {
     if (::close(fd) != 0 && errno != EINTR) {
         throw FileError(FileError::Step::Close, errno);
     }
+}
+
+void AtomicFile::commit() {
+    finishWriting();
     if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
         throw FileError(FileError::Step::Rename, errno);
     }
     m_temporary.clear();
+    syncFolder(m_target);
+}
 
-    const int folder = retried(
-        [&] { return ::open(folderOf(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (folder < 0) {
-        throw FileError(FileError::Step::Sync, errno);
+bool AtomicFile::commitAsNew(const QString& path) {
+    finishWriting();
+    const QByteArray name = QFile::encodeName(path);
+    if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, name.constData(),
+                    RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        // A file system without the flag (a network share, say) refuses it with EINVAL. A hard
+        // link is as safe: it never replaces a name either.
+        if (errno != EINVAL && errno != ENOSYS) {
+            throw FileError(FileError::Step::Rename, errno);
+        }
+        if (::link(m_temporary.constData(), name.constData()) != 0) {
+            if (errno == EEXIST) {
+                return false;
+            }
+            throw FileError(FileError::Step::Rename, errno);
+        }
+        // The file has its name; a temporary name that will not go is only a hidden second name
+        // of the same bytes.
+        ::unlink(m_temporary.constData());
     }
-    // A file system that cannot sync a folder (EINVAL) keeps its entries some other way.
-    const int synced = retried([&] { return ::fsync(folder); });
-    const int code = errno;
-    ::close(folder);
-    if (synced != 0 && code != EINVAL) {
-        throw FileError(FileError::Step::Sync, code);
-    }
+    m_temporary.clear();
+    syncFolder(name);
+    return true;
 }
 
 void AtomicFile::discard() noexcept {

@@ -36,20 +36,38 @@ class FileError : public std::runtime_error {
 // replaced and the link stays; a file that exists keeps its permission bits and, where the system
 // allows, its owner and group.
 //
+// A file made as Naming::NewOnly never replaces anything: commitAsNew() gives it a name only
+// where no file, folder or link has that name, in one step that no other process can come
+// between (on Linux renameat2 with RENAME_NOREPLACE, or, where the file system refuses that flag,
+// a hard link to the name followed by removing the temporary one). Two writers on one folder,
+// even on two machines sharing it, can never both win a name.
+//
 // On Windows (AtomicFileWindows.cpp) the file is flushed with FlushFileBuffers and moved over the
 // target with MoveFileExW, which writes the new name through before it returns; the new file
-// takes the folder's permissions, and a link in the target's place is replaced.
+// takes the folder's permissions, and a link in the target's place is replaced. A NewOnly file is
+// moved without MOVEFILE_REPLACE_EXISTING, which refuses a name that is taken.
 class AtomicFile {
   public:
-    explicit AtomicFile(const QString& path);
+    enum class Naming { Replace, NewOnly };
+
+    // NewOnly: the file is written in the folder of path (a link at path is not followed) and
+    // takes a name only through commitAsNew().
+    explicit AtomicFile(const QString& path, Naming naming = Naming::Replace);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void write(QByteArrayView bytes);
+    // Replace: the file takes the target's name, whatever had it.
     void commit();
+    // NewOnly: the file takes the name at path, in the folder it was written in, only where
+    // nothing has that name. False when the name is taken: the file stays whole under its
+    // temporary name for another try, and goes with the object when none succeeds.
+    bool commitAsNew(const QString& path);
 
   private:
+    // Puts the bytes on the disk and closes the file, once, before it gets any name.
+    void finishWriting();
     void discard() noexcept;
 
 #ifdef _WIN32

@@ -19,7 +19,7 @@ const wchar_t* wide(const QString& path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const QString& path)
+AtomicFile::AtomicFile(const QString& path, Naming /*naming*/)
     : m_target(QDir::toNativeSeparators(path)), m_handle(INVALID_HANDLE_VALUE) {
     const qsizetype separator = m_target.lastIndexOf(u'\\');
     const QString folder = separator < 0 ? QString() : m_target.left(separator + 1);
@@ -61,7 +61,10 @@ void AtomicFile::write(QByteArrayView bytes) {
     }
 }
 
-void AtomicFile::commit() {
+void AtomicFile::finishWriting() {
+    if (m_handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
     if (!FlushFileBuffers(m_handle)) {
         fail(FileError::Step::Sync, GetLastError());
     }
@@ -70,12 +73,35 @@ void AtomicFile::commit() {
     if (!CloseHandle(handle)) {
         fail(FileError::Step::Close, GetLastError());
     }
+}
+
+void AtomicFile::commit() {
+    finishWriting();
     // Write-through: the move is on the disk before it returns, so no folder needs a sync.
     if (!MoveFileExW(wide(m_temporary), wide(m_target),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fail(FileError::Step::Rename, GetLastError());
     }
     m_temporary.clear();
+}
+
+bool AtomicFile::commitAsNew(const QString& path) {
+    finishWriting();
+    const QString target = QDir::toNativeSeparators(path);
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken, in the same step
+    // that checks it, on a local disk and on a share alike.
+    if (MoveFileExW(wide(m_temporary), wide(target), MOVEFILE_WRITE_THROUGH)) {
+        m_temporary.clear();
+        return true;
+    }
+    const DWORD code = GetLastError();
+    // A folder in the name's place refuses the move as access denied.
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ||
+        (code == ERROR_ACCESS_DENIED &&
+         GetFileAttributesW(wide(target)) != INVALID_FILE_ATTRIBUTES)) {
+        return false;
+    }
+    fail(FileError::Step::Rename, code);
 }
 
 void AtomicFile::discard() noexcept {

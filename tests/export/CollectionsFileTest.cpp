@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 #endif
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "export/CollectionRecords.h"
 #include "export/CollectionsFile.h"
@@ -87,13 +100,120 @@ TEST(SaveCollectionsFile, LargeContentIsWrittenWhole) {
     EXPECT_EQ(readAll(path), expected);
 }
 
-TEST(SaveCollectionsFile, ReplacesAFileOfTheSameName) {
+TEST(CollectionsFilePath, NextSecondsNameKeepsThePattern) {
+    const QString sep = QDir::separator();
+    const struct {
+        QString path;
+        QString next;  // empty: not a name of the pattern
+    } cases[] = {
+        {"/srv/out" + sep + "coletas05032016_140709.csv",
+         "/srv/out" + sep + "coletas05032016_140710.csv"},
+        {"/srv/out/coletas05032016_140759.csv", "/srv/out/coletas05032016_140800.csv"},
+        {"coletas31122024_235959.csv", "coletas01012025_000000.csv"},
+        {"coletas28022024_235959.csv", "coletas29022024_000000.csv"},
+        // A second that a change of daylight saving time skips is a name like any other.
+        {"coletas15102017_235959.csv", "coletas16102017_000000.csv"},
+        {"/srv/out/coletas.csv", ""},
+        {"/srv/out/coletas05032016_140709.txt", ""},
+        {"/srv/out/xcoletas05032016_140709.csv", ""},
+        {"/srv/out/coletas32032016_140709.csv", ""},
+        {"/srv/out/coletas05032016-140709.csv", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nextSecondsPath(c.path), c.next) << c.path.toStdString();
+    }
+}
+
+// A name that is taken, by a file of another program or another station's export of the same
+// second, is never replaced: the file takes the next free second's name. After as many names as
+// a run may try, the run ends saying so, with nothing written and no temporary file left.
+TEST(SaveCollectionsFile, NeverReplacesAFileAndTakesTheNextFreeSecond) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("coletas.csv");
-    saveCollectionsFile(path, {"'A';'1'", "'B';'2'", "'Z';'1';'1'"});
-    saveCollectionsFile(path, {"'Z';'0';'0'"});
-    EXPECT_EQ(readAll(path), QByteArray("'Z';'0';'0'\r\n"));
-    EXPECT_EQ(entries(dir.path()), QStringList{"coletas.csv"});
+    const QDateTime moment(QDate(2024, 3, 5), QTime(23, 59, 58));
+    const auto pathAt = [&](int second) {
+        return collectionsFilePath(dir.path(),
+                                   collectionsFileName(moment.addSecs(second)) + ".csv");
+    };
+    const QByteArray others = "another program's\r\n";
+    struct Case {
+        const char* name;
+        int taken;    // names from the run's own second on that are taken
+        int written;  // the second of the file written; -1: none
+    };
+    const Case cases[] = {
+        {"name free", 0, 0},
+        {"one name taken", 1, 1},
+        {"across midnight", 3, 3},
+        {"all but the last name a run tries", CollectionsFileWriter::kNameTries - 1,
+         CollectionsFileWriter::kNameTries - 1},
+        {"every name a run tries", CollectionsFileWriter::kNameTries, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : entries(dir.path())) {
+            ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+        }
+        for (int second = 0; second < c.taken; ++second) {
+            QFile file(pathAt(second));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(others), others.size());
+        }
+        const QStringList before = entries(dir.path());
+        if (c.written >= 0) {
+            EXPECT_EQ(saveCollectionsFile(pathAt(0), {"'Z';'0';'0'"}), pathAt(c.written));
+            EXPECT_EQ(readAll(pathAt(c.written)), "'Z';'0';'0'\r\n");
+            EXPECT_EQ(entries(dir.path()).size(), before.size() + 1);
+        } else {
+            try {
+                saveCollectionsFile(pathAt(0), {"'Z';'0';'0'"});
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), "Já existem arquivos com os nomes de " +
+                                           QDir::toNativeSeparators(pathAt(0)) +
+                                           " a coletas06032024_000057.csv.\r"
+                                           "Exportação não será realizada.");
+            }
+            EXPECT_EQ(entries(dir.path()), before);
+        }
+        for (int second = 0; second < c.taken; ++second) {
+            EXPECT_EQ(readAll(pathAt(second)), others) << second;
+        }
+    }
+}
+
+// Writers that finish at the same moment on one name, as stations sharing a folder do: each
+// gets a name of its own and keeps its own lines.
+TEST(SaveCollectionsFile, WritersAtOnceOnOneNameEachKeepTheirOwnFile) {
+    constexpr int kWriters = 8;
+    QTemporaryDir dir;
+    const QString first = collectionsFilePath(
+        dir.path(), collectionsFileName(QDateTime(QDate(2024, 3, 5), QTime(2, 30))) + ".csv");
+    std::latch start(kWriters);
+    std::vector<QString> written(kWriters);
+    std::vector<QString> failures(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            try {
+                written[i] = saveCollectionsFile(first, {QString("'Z';'%1';'0'").arg(i)});
+            } catch (const Error& e) {
+                failures[i] = e.message();
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    QSet<QString> names;
+    for (int i = 0; i < kWriters; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(failures[i], QString());
+        EXPECT_FALSE(names.contains(written[i])) << written[i].toStdString();
+        names.insert(written[i]);
+        EXPECT_EQ(readAll(written[i]), QString("'Z';'%1';'0'\r\n").arg(i).toLatin1());
+    }
+    EXPECT_EQ(entries(dir.path()).size(), kWriters);
 }
 
 // Failures must be real even for root: a name taken by a folder, a path through a regular
@@ -160,6 +280,109 @@ class SmallFileSystem {
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
+
+// The file system of RenameFlagsRefusedFs.cpp mounted over a folder of its own, for as long as
+// the object lives; unmounting ends its process.
+class RenameFlagsRefusedFs {
+  public:
+    RenameFlagsRefusedFs() {
+        const QString program = QStringLiteral(INTEGRACAO_RENAME_FLAGS_REFUSED_FS);
+        if (program.isEmpty()) {
+            m_problem = "built without libfuse3 (scripts/install-deps.sh installs it)";
+            return;
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(program, {m_backing.path(), m_mount.path()});
+        // Mounted once the folder is on another device than its parent.
+        for (int wait = 0; wait < 200 && m_process.state() != QProcess::NotRunning; ++wait) {
+            if (deviceOf(m_mount.path()) != deviceOf(m_mount.path() + "/..")) {
+                m_mounted = true;
+                return;
+            }
+            QThread::msleep(50);
+        }
+        m_problem = "the file system did not mount";
+    }
+    ~RenameFlagsRefusedFs() {
+        if (m_mounted) {
+            ::umount2(qPrintable(m_mount.path()), MNT_DETACH);
+        }
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    const QString& problem() const { return m_problem; }
+    QString path() const { return m_mount.path(); }
+    // The folder underneath, as the server of a share holds it.
+    QString serverPath() const { return m_backing.path(); }
+
+  private:
+    static dev_t deviceOf(const QString& path) {
+        struct stat info {};
+        return ::stat(qPrintable(path), &info) == 0 ? info.st_dev : 0;
+    }
+
+    QTemporaryDir m_backing;
+    QTemporaryDir m_mount;
+    QProcess m_process;
+    bool m_mounted = false;
+    QString m_problem;
+};
+
+// Where the file system refuses a rename that will not replace (a network share, say), the file
+// is named by a hard link: a name that is taken, even by a file that this station does not see
+// yet, is left as it was and the next second's is taken; no temporary name stays.
+TEST(SaveCollectionsFile, WhereRenamesCannotRefuseToReplaceAHardLinkNamesTheFile) {
+    RenameFlagsRefusedFs share;
+    if (!share.problem().isEmpty()) {
+        if (::geteuid() == 0) {
+            FAIL() << share.problem().toStdString();
+        }
+        GTEST_SKIP() << share.problem().toStdString();
+    }
+    const QString probe = share.path() + "/probe";
+    {
+        QFile file(probe);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NE(::renameat2(AT_FDCWD, qPrintable(probe), AT_FDCWD,
+                          qPrintable(share.path() + "/other"), RENAME_NOREPLACE),
+              0);
+    ASSERT_EQ(errno, EINVAL) << "the file system takes RENAME_NOREPLACE: nothing is proven";
+    ASSERT_TRUE(QFile::remove(probe));
+
+    const QDateTime moment(QDate(2024, 3, 5), QTime(2, 30));
+    const auto nameAt = [&](int second) {
+        return collectionsFileName(moment.addSecs(second)) + ".csv";
+    };
+    const auto pathAt = [&](int second) {
+        return collectionsFilePath(share.path(), nameAt(second));
+    };
+    const QByteArray others = "another station's\r\n";
+    const auto makeTaken = [&](const QString& path) {
+        QFile taken(path);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        ASSERT_EQ(taken.write(others), others.size());
+    };
+    // Seen by this station, so the system refuses the name itself; unseen (made on the server by
+    // another station), only the server can.
+    makeTaken(pathAt(0));
+    const QString unseen = QDir(share.serverPath()).filePath(nameAt(2));
+    makeTaken(unseen);
+    ASSERT_EQ(::chown(qPrintable(unseen), 65534, 65534), 0);
+    ASSERT_FALSE(QFileInfo::exists(pathAt(2)));
+
+    EXPECT_EQ(saveCollectionsFile(pathAt(0), {"'Z';'0';'0'"}), pathAt(1));
+    EXPECT_EQ(saveCollectionsFile(pathAt(2), {"'Z';'1';'0'"}), pathAt(3));
+
+    const QDir server(share.serverPath());
+    EXPECT_EQ(readAll(server.filePath(nameAt(0))), others);
+    EXPECT_EQ(readAll(server.filePath(nameAt(1))), "'Z';'0';'0'\r\n");
+    EXPECT_EQ(readAll(server.filePath(nameAt(2))), others);
+    EXPECT_EQ(readAll(server.filePath(nameAt(3))), "'Z';'1';'0'\r\n");
+    EXPECT_EQ(entries(server.path()), (QStringList{nameAt(0), nameAt(1), nameAt(2), nameAt(3)}));
+}
 
 TEST(SaveCollectionsFile, FullDiskKeepsTheEarlierFileWholeAndLeavesNoPart) {
     SmallFileSystem disk;

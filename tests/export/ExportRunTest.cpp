@@ -212,6 +212,15 @@ QList<QByteArray> collectionLoadsLines() {
     return lines;
 }
 
+// The file those lines make.
+QByteArray collectionLoadsFile() {
+    QByteArray bytes;
+    for (const QByteArray& line : collectionLoadsLines()) {
+        bytes += line + "\r\n";
+    }
+    return bytes;
+}
+
 QList<QByteArray> fromEmptyStartLines() {
     QList<QByteArray> lines{kLoad5, kLoad5Collection};
     QList<QByteArray> rest = collectionLoadsLines();
@@ -359,6 +368,21 @@ class ExportWindow {
         m_after = QDateTime::currentDateTime();
         const QStringList made = folderEntries(m_folder);
         return made.size() == 1 ? QDir(m_folder).filePath(made.front()) : QString();
+    }
+
+    // Clicks "Gerar"; returns the file that the one success message names, or empty (a failure
+    // of the test) when the run gave no such message.
+    QString gerarNamed() {
+        gerar();
+        const QStringList messages = h.dialogs().messages();
+        const QRegularExpressionMatch done =
+            QRegularExpression("^Arquivo (.*)\rgerado com sucesso!$").match(messages.value(0));
+        if (messages.size() != 1 || !done.hasMatch()) {
+            ADD_FAILURE() << "messages: " << messages.join(" | ").toStdString()
+                          << "; errors: " << h.dialogs().errors().join(" | ").toStdString();
+            return QString();
+        }
+        return done.captured(1);
     }
 
     QString folder() const { return m_folder; }
@@ -546,6 +570,32 @@ TEST(ExportFolder, SymbolicLinkAndTrailingSeparator) {
 
 #endif
 
+// Another program's files hold the names of the run's second and of the seconds after it: they
+// stay byte for byte, the run writes its whole file under the first free second's name, and the
+// message names that file.
+TEST(ExportFileName, ANameThatIsTakenGivesTheNextFreeSecond) {
+    ExportWindow w(Source::Collection, kCollectionLoads, "");
+    w.setDates("05/03/2024", "06/03/2024");
+    const QByteArray others = "another program's\r\n";
+    const QDateTime now = QDateTime::currentDateTime();
+    const QStringList taken = possibleNames(now.addSecs(-1), now.addSecs(20));
+    for (const QString& name : taken) {
+        QFile file(QDir(w.folder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(others), others.size());
+    }
+
+    const QString written = w.gerarNamed();
+    EXPECT_EQ(QFileInfo(written).fileName(),
+              possibleNames(now.addSecs(21), now.addSecs(21)).front());
+    EXPECT_EQ(QFileInfo(written).path(), w.folder());
+    EXPECT_EQ(shown(readFile(written)), shown(collectionLoadsFile()));
+    for (const QString& name : taken) {
+        EXPECT_EQ(readFile(QDir(w.folder()).filePath(name)), others) << name.toStdString();
+    }
+    EXPECT_EQ(folderEntries(w.folder()).size(), taken.size() + 1);
+}
+
 // A folder that exists but cannot take the file: the error box, every line in the memo, the
 // folder already in the configuration, and no file of any name left in it.
 TEST(ExportFailure, FolderThatCannotTakeTheFile) {
@@ -637,10 +687,6 @@ TEST(ExportFailure, ConfigurationCannotBeWritten) {
 // station's settings and ends with the error, with no data read and no file made. Either way the
 // configuration stays byte for byte as it was.
 TEST(ExportFailure, OnlyAChangedFolderNeedsAWritableConfiguration) {
-    QByteArray whole;
-    for (const QByteArray& line : collectionLoadsLines()) {
-        whole += line + "\r\n";
-    }
     for (const bool storedFolder : {true, false}) {
         SCOPED_TRACE(storedFolder ? "stored folder" : "another folder");
         SmallFileSystem disk;
@@ -660,7 +706,7 @@ TEST(ExportFailure, OnlyAChangedFolderNeedsAWritableConfiguration) {
         const QString file = w.gerar();
         if (storedFolder) {
             ASSERT_FALSE(file.isEmpty()) << w.h.dialogs().errors().join(" | ").toStdString();
-            EXPECT_EQ(shown(readFile(file)), shown(whole));
+            EXPECT_EQ(shown(readFile(file)), shown(collectionLoadsFile()));
             EXPECT_EQ(
                 w.h.dialogs().boxes(),
                 (QList<DialogRecorder::Record>{
@@ -687,10 +733,6 @@ TEST(ExportFailure, OnlyAChangedFolderNeedsAWritableConfiguration) {
 // none is left where there was none. Once space is freed the next "Gerar" writes the whole file.
 TEST(ExportFailure, AFullDiskCostsNoFile) {
     const QByteArray earlier = "'Z';'0';'0'\r\n";
-    QByteArray whole;
-    for (const QByteArray& line : collectionLoadsLines()) {
-        whole += line + "\r\n";
-    }
     for (const bool present : {false, true}) {
         SCOPED_TRACE(present ? "file present" : "file absent");
         SmallFileSystem disk;
@@ -725,15 +767,13 @@ TEST(ExportFailure, AFullDiskCostsNoFile) {
             }
         }
 
+        // The earlier files keep their names; the run after them writes under a free one.
         disk.freeSpace();
+        for (const QString& name : before) {
+            QFile::remove(disk.filePath(name));
+        }
         w.h.dialogs().clear();
-        w.gerar();
-        const QStringList messages = w.h.dialogs().messages();
-        ASSERT_EQ(messages.size(), 1) << w.h.dialogs().errors().join(" | ").toStdString();
-        const QRegularExpressionMatch done =
-            QRegularExpression("^Arquivo (.*)\rgerado com sucesso!$").match(messages.front());
-        ASSERT_TRUE(done.hasMatch()) << messages.front().toStdString();
-        EXPECT_EQ(shown(readFile(done.captured(1))), shown(whole));
+        EXPECT_EQ(shown(readFile(w.gerarNamed())), shown(collectionLoadsFile()));
         EXPECT_FALSE(folderEntries(disk.path()).contains("filler"));
     }
 }

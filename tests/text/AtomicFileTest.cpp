@@ -157,6 +157,75 @@ TEST(AtomicFile, AnAbandonedFileLeavesNoTrace) {
     EXPECT_EQ(entries(dir.path()), QStringList{"a.csv"});
 }
 
+// A new-only file takes a name only where nothing has it: a file, a folder or a link in its place
+// is left as it was and the commit says so; the same bytes then take the next name offered, and
+// only the named file is left behind.
+TEST(AtomicFile, ANewOnlyFileNeverTakesANameThatIsTaken) {
+    enum Taker { File, Folder, DanglingLink };
+    const struct {
+        const char* name;
+        Taker taker;
+    } cases[] = {
+        {"a file", File},
+        {"a folder", Folder},
+#ifndef _WIN32
+        {"a link to nothing", DanglingLink},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString taken = dir.filePath("coletas05032016_140709.csv");
+        const QString free = dir.filePath("coletas05032016_140710.csv");
+        switch (c.taker) {
+            case File:
+                writeAll(taken, "another program's");
+                break;
+            case Folder:
+                ASSERT_TRUE(QDir(dir.path()).mkdir("coletas05032016_140709.csv"));
+                break;
+            case DanglingLink:
+                ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), taken));
+                break;
+        }
+        const QStringList before = entries(dir.path());
+        {
+            AtomicFile file(taken, AtomicFile::Naming::NewOnly);
+            file.write("'Z';'0';'0'\r\n");
+            EXPECT_FALSE(file.commitAsNew(taken));
+            EXPECT_EQ(entries(dir.path()).size(), before.size() + 1);  // still whole, unnamed
+            EXPECT_FALSE(file.commitAsNew(taken));
+            EXPECT_TRUE(file.commitAsNew(free));
+        }
+        EXPECT_EQ(readAll(free), "'Z';'0';'0'\r\n");
+        EXPECT_EQ(entries(dir.path()), before + QStringList{"coletas05032016_140710.csv"});
+        switch (c.taker) {
+            case File:
+                EXPECT_EQ(readAll(taken), "another program's");
+                break;
+            case Folder:
+                EXPECT_TRUE(QFileInfo(taken).isDir());
+                break;
+            case DanglingLink:
+                EXPECT_EQ(QFileInfo(taken).symLinkTarget(), dir.filePath("nowhere"));
+                break;
+        }
+    }
+}
+
+// A new-only file that never got a name goes with the object.
+TEST(AtomicFile, ANewOnlyFileWithoutANameLeavesNoTrace) {
+    QTemporaryDir dir;
+    writeAll(dir.filePath("a.csv"), "old");
+    {
+        AtomicFile file(dir.filePath("a.csv"), AtomicFile::Naming::NewOnly);
+        file.write("new");
+        EXPECT_FALSE(file.commitAsNew(dir.filePath("a.csv")));
+    }
+    EXPECT_EQ(readAll(dir.filePath("a.csv")), "old");
+    EXPECT_EQ(entries(dir.path()), QStringList{"a.csv"});
+}
+
 // Names beyond ASCII are the station's own (folders named after a farm or a town); the file
 // and its temporary twin go by that name, not by a mangled one.
 TEST(AtomicFile, ReplacesAFileWhoseNameIsNotAscii) {

@@ -8,9 +8,9 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev firebird3.0-server
     fonts-dejavu-core iproute2
-    # The Firebird 5.0 server the server tests also run against (its README.txt), unpacked
-    # from its archive with xz.
-    libtommath1 libtomcrypt1 libre2-9 libicu72 zlib1g libedit2 xz-utils
+    # The Firebird 4.0 and 5.0 servers the server tests also run against (their README.txt),
+    # unpacked from their archives with xz; the 2.5 one needs only C++'s runtime and libedit2.
+    libtommath1 libtomcrypt1 libre2-9 libicu72 zlib1g libedit2 xz-utils libstdc++6 libgcc-s1
 )
 for option in "$@"; do
     case "$option" in

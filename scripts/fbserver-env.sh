@@ -4,18 +4,19 @@
 # pid, with any a test started under the same folder, when the sourcing script ends, however it
 # ends. with_private_firebird_log runs a command whose Firebird log lines stay in that folder too.
 #
-# start_firebird5_server starts a second one, Firebird 5.0 from the shared archive, and exports
-# the same facts under INTEGRACAO_FB5_*; with_firebird5 runs a command that sees that server in
-# place of the first, as the tests do in their 5.0 pass.
+# start_firebird_kit starts more, Firebird 2.5, 4.0 or 5.0 from the shared archives, and exports
+# the same facts under INTEGRACAO_FB25_*, INTEGRACAO_FB4_* or INTEGRACAO_FB5_*; with_firebird_kit
+# runs a command that sees one of them in place of the first, as the tests do in their passes
+# against those versions.
 server_root=$(mktemp -d "${TMPDIR:-/tmp}/integracao-fbserver.XXXXXX")
-fb5_root=
+# The folders of the servers start_firebird_kit started.
+kit_roots=()
 stop_private_server() {
-    scripts/fbserver.sh stop "$server_root" || true
-    rm -rf "$server_root"
-    if [ -n "$fb5_root" ]; then
-        scripts/fbserver.sh stop "$fb5_root" || true
-        rm -rf "$fb5_root"
-    fi
+    local root
+    for root in "$server_root" "${kit_roots[@]}"; do
+        scripts/fbserver.sh stop "$root" || true
+        rm -rf "$root"
+    done
 }
 trap stop_private_server EXIT
 trap 'exit 130' INT TERM HUP
@@ -57,53 +58,77 @@ with_private_firebird_log() {
     fi
 }
 
-# The Firebird 5.0 server, from firebird5-server-linux-x64-5.0.4.tar.xz in ../shared/toolchains
-# beside the repository unless INTEGRACAO_FB5_SERVER_ARCHIVE names the archive, unpacked into
-# build-servers/ (again only when the archive changed). It runs with the archive's own settings:
-# no DataTypeCompatibility, so a statement returning a type that Debian's 3.0 client cannot read
-# fails. Exports INTEGRACAO_FB5_SERVER ("localhost/PORT"), INTEGRACAO_FB5_SERVER_DIR (its data
-# folder), INTEGRACAO_FB5_SERVER_VERSION, INTEGRACAO_FB5_SERVER_KIT (the unpacked folder: its
-# bin/ holds gbak and isql of 5.0) and INTEGRACAO_FB5_CLIENT_DIR (a client configuration of
-# Debian's 3.0 client whose Loopback provider reaches that server).
-start_firebird5_server() {
-    local archive=${INTEGRACAO_FB5_SERVER_ARCHIVE:-$PWD/../shared/toolchains/firebird5-server-linux-x64-5.0.4.tar.xz}
+# A server of another version from a kit in ../shared/toolchains beside the repository, started
+# beside the first: start_firebird_kit KIT, where KIT is 25, 4 or 5 for Firebird 2.5.9, 4.0.7 or
+# 5.0.4 (firebird<KIT>-server-linux-x64-<version>.tar.xz, or the archive that
+# INTEGRACAO_FB<KIT>_SERVER_ARCHIVE names), unpacked into build-servers/firebird<KIT> (again
+# only when the archive changed). It runs with the kit's own settings: on 4.0 and 5.0 no
+# DataTypeCompatibility, so a statement returning a type that Debian's 3.0 client cannot read
+# fails; 2.5 lets that client in only with Legacy_Auth and no wire encryption. Exports, under
+# INTEGRACAO_FB<KIT>_: SERVER ("localhost/PORT"), SERVER_DIR (its data folder),
+# SERVER_VERSION, SERVER_KIT (the unpacked folder: its bin/ holds that version's gbak and isql)
+# and CLIENT_DIR (a client configuration of Debian's 3.0 client whose Loopback provider reaches
+# that server).
+start_firebird_kit() {
+    local kit=$1 release
+    case "$kit" in
+    25) release=2.5.9 ;;
+    4) release=4.0.7 ;;
+    5) release=5.0.4 ;;
+    *)
+        echo "start_firebird_kit: no Firebird server kit $kit (25, 4 or 5)" >&2
+        return 2
+        ;;
+    esac
+    local name=INTEGRACAO_FB${kit}_SERVER_ARCHIVE
+    local archive=${!name:-$PWD/../shared/toolchains/firebird$kit-server-linux-x64-$release.tar.xz}
     if [ ! -f "$archive" ]; then
-        echo "The Firebird 5.0 server was not found at $archive" >&2
-        echo "(set INTEGRACAO_FB5_SERVER_ARCHIVE to the archive's path)" >&2
+        echo "The Firebird $release server was not found at $archive" >&2
+        echo "(set $name to the archive's path)" >&2
         return 1
     fi
-    local work=$PWD/build-servers
     # shellcheck source=scripts/script-helpers.sh
     source scripts/script-helpers.sh
-    unpack_once "$archive" "$work/firebird5" 1
-    export INTEGRACAO_FB5_SERVER_KIT=$work/firebird5
-    fb5_root=$(mktemp -d "${TMPDIR:-/tmp}/integracao-fbserver5.XXXXXX")
-    export INTEGRACAO_FB5_SERVER
-    INTEGRACAO_FB5_SERVER=$(INTEGRACAO_FB_SERVER_KIT=$INTEGRACAO_FB5_SERVER_KIT \
-        scripts/fbserver.sh start "$fb5_root/server")
-    export INTEGRACAO_FB5_SERVER_DIR=$fb5_root/server/data
-    export INTEGRACAO_FB5_SERVER_VERSION
-    INTEGRACAO_FB5_SERVER_VERSION=$(isql_version env FIREBIRD="$INTEGRACAO_FB5_SERVER_KIT" \
-        "$INTEGRACAO_FB5_SERVER_KIT/bin/isql")
-    export INTEGRACAO_FB5_CLIENT_DIR=$fb5_root/client
-    scripts/fbserver.sh client "$INTEGRACAO_FB5_CLIENT_DIR" "${INTEGRACAO_FB5_SERVER#localhost/}"
-    mkdir -p "$INTEGRACAO_FB5_CLIENT_DIR/client-lock" "$INTEGRACAO_FB5_CLIENT_DIR/client-tmp"
-    echo "Private Firebird $INTEGRACAO_FB5_SERVER_VERSION server: $INTEGRACAO_FB5_SERVER," \
-        "databases in $INTEGRACAO_FB5_SERVER_DIR"
+    local folder=$PWD/build-servers/firebird$kit
+    unpack_once "$archive" "$folder" 1
+    local root
+    root=$(mktemp -d "${TMPDIR:-/tmp}/integracao-fbserver$kit.XXXXXX")
+    kit_roots+=("$root")
+    local server
+    server=$(INTEGRACAO_FB_SERVER_KIT=$folder scripts/fbserver.sh start "$root/server")
+    local version
+    version=$(isql_version env FIREBIRD="$folder" "$folder/bin/isql")
+    scripts/fbserver.sh client "$root/client" "${server#localhost/}"
+    mkdir -p "$root/client/client-lock" "$root/client/client-tmp"
+    export "INTEGRACAO_FB${kit}_SERVER=$server"
+    export "INTEGRACAO_FB${kit}_SERVER_DIR=$root/server/data"
+    export "INTEGRACAO_FB${kit}_SERVER_VERSION=$version"
+    export "INTEGRACAO_FB${kit}_SERVER_KIT=$folder"
+    export "INTEGRACAO_FB${kit}_CLIENT_DIR=$root/client"
+    echo "Private Firebird $version server: $server, databases in $root/server/data"
 }
 
-# Runs a command against the 5.0 server as if it were the first: the test variables name it,
-# a server a test starts of its own (scripts/fbserver.sh) is a 5.0 one too, and the 3.0 client
-# reads the configuration that reaches it.
-with_firebird5() {
+# with_firebird_kit KIT COMMAND...: runs a command against the server start_firebird_kit KIT
+# started as if it were the first: the test variables name it, a server a test starts of its
+# own (scripts/fbserver.sh) is of the same version, and the 3.0 client reads the configuration
+# that reaches it.
+with_firebird_kit() {
+    local prefix=INTEGRACAO_FB$1
+    shift
+    local server=${prefix}_SERVER dir=${prefix}_SERVER_DIR version=${prefix}_SERVER_VERSION
+    local kit=${prefix}_SERVER_KIT client=${prefix}_CLIENT_DIR
+    if [ -z "${!server:-}" ]; then
+        echo "with_firebird_kit: ${prefix#INTEGRACAO_FB} was not started (start_firebird_kit)" >&2
+        return 1
+    fi
     (
-        export INTEGRACAO_FB_SERVER=$INTEGRACAO_FB5_SERVER
-        export INTEGRACAO_FB_SERVER_DIR=$INTEGRACAO_FB5_SERVER_DIR
-        export INTEGRACAO_FB_SERVER_VERSION=$INTEGRACAO_FB5_SERVER_VERSION
-        export INTEGRACAO_FB_SERVER_KIT=$INTEGRACAO_FB5_SERVER_KIT
-        export FIREBIRD=$INTEGRACAO_FB5_CLIENT_DIR
-        export FIREBIRD_LOCK=$INTEGRACAO_FB5_CLIENT_DIR/client-lock
-        export FIREBIRD_TMP=$INTEGRACAO_FB5_CLIENT_DIR/client-tmp
+        export INTEGRACAO_FB_SERVER=${!server}
+        export INTEGRACAO_FB_SERVER_DIR=${!dir}
+        export INTEGRACAO_FB_SERVER_VERSION=${!version}
+        export INTEGRACAO_FB_SERVER_KIT=${!kit}
+        export FIREBIRD=${!client}
+        export FIREBIRD_LOCK=${!client}/client-lock
+        export FIREBIRD_TMP=${!client}/client-tmp
         with_private_firebird_log "$@"
     )
 }

@@ -6,8 +6,8 @@
 # process id; the machine's own server, if one runs, and its security database stay untouched.
 #
 # The server is Debian's Firebird 3.0, unless INTEGRACAO_FB_SERVER_KIT names the folder of an
-# unpacked Firebird server that brings its own private-server.sh (the 5.0 one of
-# firebird5-server-linux-x64-*.tar.xz): that one is started instead, in the same kind of
+# unpacked Firebird server that brings its own private-server.sh (the 2.5, 4.0 and 5.0 ones of
+# firebird*-server-linux-x64-*.tar.xz): that one is started instead, in the same kind of
 # folder. A ROOT remembers which server it was set up for, so stop needs no variable.
 #
 #   scripts/fbserver.sh start ROOT   prints the location prefix "localhost/PORT"; a ROOT
@@ -45,10 +45,19 @@ fi
 server=/usr/sbin/firebird
 # Where a ROOT set up for another server kit keeps that kit's folder.
 kit_record='server-kit'
+# The server program of an unpacked kit: bin/firebird from 3.0 on, 2.5's Super Server
+# bin/fbserver.
+kit_server() {
+    if [ -x "$1/bin/firebird" ]; then
+        echo "$1/bin/firebird"
+    else
+        echo "$1/bin/fbserver"
+    fi
+}
 kit=${INTEGRACAO_FB_SERVER_KIT:-}
 if [ -n "$kit" ]; then
     kit=$(realpath -m "$kit")
-    if [ ! -x "$kit/private-server.sh" ] || [ ! -x "$kit/bin/firebird" ]; then
+    if [ ! -x "$kit/private-server.sh" ] || [ ! -x "$(kit_server "$kit")" ]; then
         echo "INTEGRACAO_FB_SERVER_KIT=$INTEGRACAO_FB_SERVER_KIT is no unpacked Firebird server" >&2
         exit 1
     fi
@@ -90,7 +99,7 @@ running_pid() {
 # The server binary of the folder in $root: its kit's when it was set up for one.
 server_of_root() {
     if [ -f "$root/$kit_record" ]; then
-        echo "$(cat "$root/$kit_record")/bin/firebird"
+        kit_server "$(cat "$root/$kit_record")"
     else
         echo /usr/sbin/firebird
     fi
@@ -240,7 +249,7 @@ start_kit_server() {
     fi
     mkdir -p "$root"
     printf '%s\n' "$kit" >"$root/$kit_record"
-    server=$kit/bin/firebird
+    server=$(kit_server "$kit")
     if pid=$(running_pid); then
         echo "localhost/$(port_of)"
         return 0

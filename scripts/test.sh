@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts private Firebird servers of the tests' own (Debian's
-# 3.0 and the shared archive's 5.0) and runs every test against 3.0, then the server tests again
-# against 5.0, and checks a dairy's upgrade from 3.0 to 5.0; then builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test against 3.0; then builds
-# the Debian package and checks it without installing it, and cross-builds the program and its
-# installer for Windows: its test programs and the zip are checked under Wine against the same
-# 3.0 server, the test programs again against 5.0, the installer in a Wine prefix of its own. The servers, and any a test started
-# beside them, are stopped by their process ids when the script ends.
+# 3.0, and 2.5, 4.0 and 5.0 from the shared archives) and runs every test against 3.0, then the
+# server tests again against 2.5, 4.0 and 5.0, and checks a dairy's upgrade from 3.0 to 5.0;
+# then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# against 3.0; then builds the Debian package and checks it without installing it, and
+# cross-builds the program and its installer for Windows: its test programs and the zip are
+# checked under Wine against the same 3.0 server, the test programs again against 2.5 and 5.0,
+# the installer in a Wine prefix of its own. The servers, and any a test started beside them,
+# are stopped by their process ids when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,11 @@ scripts/install-deps.sh
 
 # shellcheck source=scripts/fbserver-env.sh
 source scripts/fbserver-env.sh
-start_firebird5_server
+# Firebird 2.5.9, 4.0.7 and 5.0.4 (start_firebird_kit): the versions dairies run beside 3.0.
+server_kits=(25 4 5)
+for kit in "${server_kits[@]}"; do
+    start_firebird_kit "$kit"
+done
 
 export QT_QPA_PLATFORM=offscreen
 # The sanitizers' own record of dynamic TLS goes wrong for the plugins the Firebird client loads
@@ -40,9 +45,13 @@ timed() {
 
 echo "== tests"
 run_pass build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# The tests labelled "server" (tests/CMakeLists.txt) again, with the same 3.0 client.
-echo "== server tests against Firebird $INTEGRACAO_FB5_SERVER_VERSION"
-timed with_firebird5 ctest --test-dir build --output-on-failure -j 2 -L server
+# The tests labelled "server" (tests/CMakeLists.txt) again, with the same 3.0 client, against
+# each other version.
+for kit in "${server_kits[@]}"; do
+    version=INTEGRACAO_FB${kit}_SERVER_VERSION
+    echo "== server tests against Firebird ${!version}"
+    timed with_firebird_kit "$kit" ctest --test-dir build --output-on-failure -j 2 -L server
+done
 echo "== a dairy's upgrade from Firebird $INTEGRACAO_FB_SERVER_VERSION to $INTEGRACAO_FB5_SERVER_VERSION"
 timed with_private_firebird_log scripts/upgrade-check.sh build/src/app/integracao-coletas
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -59,6 +68,10 @@ echo "== Windows build, checked under Wine"
 # After the Linux pass: its program gives the texts the Windows one must print.
 scripts/build-windows.sh
 scripts/wine-checks.sh build/src/app/integracao-coletas
-echo "== the Windows build's test programs under Wine against Firebird $INTEGRACAO_FB5_SERVER_VERSION"
-timed with_firebird5 scripts/wine-tests.sh
+# Against 3.0 in wine-checks.sh; again against the oldest and the newest version.
+for kit in 25 5; do
+    version=INTEGRACAO_FB${kit}_SERVER_VERSION
+    echo "== the Windows build's test programs under Wine against Firebird ${!version}"
+    timed with_firebird_kit "$kit" scripts/wine-tests.sh
+done
 scripts/wine-installer-checks.sh

@@ -48,7 +48,10 @@ for program in "${programs[@]}"; do
     # The window's own test runs on the system's platform (Xvfb), the others offscreen.
     platform=offscreen
     [ "$program" != window_tests ] || platform=windows
-    if QT_QPA_PLATFORM=$platform "$wine" "$build/$program.exe" --gtest_brief=1; then
+    # A program that hangs (two threads of a test waiting on each other, say) fails after 10
+    # minutes instead of holding the whole run until CI gives up on it.
+    if QT_QPA_PLATFORM=$platform timeout --kill-after=10 600 "$wine" "$build/$program.exe" \
+        --gtest_brief=1; then
         echo "ok    $program ($((SECONDS - began)) s)"
     else
         echo "FAIL  $program ($((SECONDS - began)) s)"

@@ -257,7 +257,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          [&ownServer](Station& s) {
              const QString admin =
                  testdb::createServerDatabaseAt(ownServer().location("verificar-login.fdb"), true);
-             testdb::runIsql(admin, "ALTER CURRENT USER SET PASSWORD 'outra123';\n");
+             // In words Firebird 2.5 knows too.
+             testdb::runIsql(admin, "ALTER USER TAMOR PASSWORD 'outra123';\n");
              s.configure(QString(), admin, s.folder());
              return QString();
          },

@@ -274,7 +274,8 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
     WindowHarness h;
     h.setLocations(m_collection, m_admin);
     const QString loginFile = h.path("acesso.ini");
-    const QString wrong = password() + "x";
+    // Wrong within its first 8 characters, the only ones Firebird 2.5 compares.
+    const QString wrong = "x" + password();
 
     // What the window shows (a message box for each database the server refused, an error box
     // for each database whose login file is refused) and what a command prints on standard

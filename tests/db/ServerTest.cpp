@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QDir>
 #include <QFile>
 
@@ -49,12 +52,25 @@ TEST_F(ServerTest, TheServerIsTheVersionThisPassIsForAndTheFilesAreItsOwn) {
         << "INTEGRACAO_FB_SERVER_VERSION is not set: run the tests through scripts/test.sh";
     Query& q = m_dm.QConsulta;
     q.SQL().Add(
-        "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), MON$ODS_MAJOR FROM MON$DATABASE");
+        "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), MON$ODS_MAJOR, MON$ODS_MINOR "
+        "FROM MON$DATABASE");
     q.Open();
     const QString version = q.Fields(0).AsString().trimmed();
     EXPECT_EQ(version.toStdString(), testdb::serverVersion().toStdString());
-    // 12 is Firebird 3's structure, 13 that of 4 and 5.
-    EXPECT_EQ(q.Fields(1).AsInteger(), version.startsWith("3.") ? 12 : 13) << version.toStdString();
+    // The structure each server version writes: a file made by the server under test must be
+    // of its own, never one an older server could also have left.
+    const struct {
+        const char* release;
+        const char* ods;
+    } structures[] = {{"2.5.", "11.2"}, {"3.0.", "12.0"}, {"4.0.", "13.0"}, {"5.0.", "13.1"}};
+    const auto known = std::find_if(std::begin(structures), std::end(structures),
+                                    [&](const auto& s) { return version.startsWith(s.release); });
+    ASSERT_NE(known, std::end(structures))
+        << "no known on-disk structure for Firebird " << version.toStdString();
+    EXPECT_EQ(
+        QString("%1.%2").arg(q.Fields(1).AsInteger()).arg(q.Fields(2).AsInteger()).toStdString(),
+        known->ods)
+        << version.toStdString();
 
 #ifndef _WIN32
     // So is a server that a test starts of its own, to kill it (a Linux process: the Windows
@@ -92,6 +108,12 @@ TEST_F(ServerTest, AMissingDatabaseGivesTheServersTextWithoutFinalFullStop) {
 // server, whose client configuration the test script hands to every process, and never the
 // machine's own server on the default port.
 TEST_F(ServerTest, APlainPathTheServerHoldsIsOpenedThroughThePrivateServer) {
+    if (testdb::serverBefore(3)) {
+        GTEST_SKIP() << "Firebird " << testdb::serverVersion().toStdString()
+                     << " does not hold its files exclusively: the 3.0 client's embedded engine "
+                        "opens the plain path itself and refuses its older on-disk structure, "
+                        "so the client never tries the server";
+    }
     QFile conf(QDir(qEnvironmentVariable("FIREBIRD")).filePath("firebird.conf"));
     ASSERT_TRUE(conf.open(QIODevice::ReadOnly))
         << "FIREBIRD must name a client configuration: run the tests through scripts/test.sh";

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include <QDir>
 #include <QRegularExpression>
 #include <memory>
 #include <stdexcept>
 
 #include "TestDatabases.h"
+#include "WinePaths.h"
 #include "db/Connection.h"
 #include "db/DataSet.h"
 #include "db/FbClient.h"
@@ -80,10 +80,16 @@ QStringList splitStatements(const QString& script) {
     return statements;
 }
 
+// The text after keyword: a quoted string, or a bare name (a user name, which Firebird 2.5
+// refuses in quotes).
 QString quoted(const QString& statement, const QString& keyword) {
-    const QRegularExpression pattern(keyword + R"(\s+'((?:[^']|'')*)')",
+    const QRegularExpression pattern(keyword + R"(\s+(?:'((?:[^']|'')*)'|(\w+)))",
                                      QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(statement).captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+    const QRegularExpressionMatch match = pattern.match(statement);
+    if (match.hasCaptured(2)) {
+        return match.captured(2);
+    }
+    return match.captured(1).replace(QStringLiteral("''"), QStringLiteral("'"));
 }
 
 class ScriptRun {
@@ -261,11 +267,8 @@ QString runClientScript(const QString& location, const QString& script, const QS
 }
 
 QString serverSide(const QString& location) {
-    static const QRegularExpression wineDrive(R"(^[Zz]:[/\\])");
-    if (!wineDrive.match(location).hasMatch()) {
-        return location;
-    }
-    return serverPrefix() + u':' + QDir::fromNativeSeparators(location.mid(2));
+    const QString path = linuxPath(location);
+    return path.isNull() ? location : serverPrefix() + u':' + path;
 }
 
 }  // namespace testdb

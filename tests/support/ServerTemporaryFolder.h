@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "WinePaths.h"
+
 // Under Wine the tests' databases live on the private server on Linux, which reaches only what
 // the Windows side writes on Wine's drive for the Linux root. The tests' temporary folders go
 // under the server's data folder, so a database copied into one opens through the server, and
@@ -14,7 +16,8 @@ inline void useServerTemporaryFolder() {
     if (serverDirectory.isEmpty()) {
         return;
     }
-    const QString folder = QDir::toNativeSeparators("Z:" + serverDirectory + "/windows-temp");
+    const QString folder =
+        QDir::toNativeSeparators(testdb::windowsPath(serverDirectory + "/windows-temp"));
     QDir().mkpath(folder);
     qputenv("TMP", folder.toLocal8Bit());
     qputenv("TEMP", folder.toLocal8Bit());

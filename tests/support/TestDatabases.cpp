@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 #include <memory>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "db/Transaction.h"
 #ifdef _WIN32
 #include "ClientScript.h"
+#include "WinePaths.h"
 #endif
 
 #ifndef INTEGRACAO_SQL_DIR
@@ -132,7 +134,7 @@ QString databaseFile(const QString& location) {
 #ifdef _WIN32
     const QString prefix = serverPrefix() + u':';
     if (location.startsWith(prefix)) {
-        return "Z:" + location.mid(prefix.size());
+        return windowsPath(location.mid(prefix.size()));
     }
 #endif
     return location;
@@ -178,9 +180,8 @@ QList<QMap<QString, QString>> readRowsAs(const Login& login, const QString& loca
 
 QString serverDirectory() {
 #ifdef _WIN32
-    // As the Windows side reaches it: through Wine's drive for the Linux root.
-    const QString linuxDirectory = qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
-    return linuxDirectory.isEmpty() ? linuxDirectory : "Z:" + linuxDirectory;
+    // As the Windows side reaches it.
+    return windowsPath(qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR"));
 #endif
     return qEnvironmentVariable("INTEGRACAO_FB_SERVER_DIR");
 }
@@ -191,6 +192,11 @@ QString serverPrefix() {
 
 QString serverVersion() {
     return qEnvironmentVariable("INTEGRACAO_FB_SERVER_VERSION");
+}
+
+bool serverBefore(int major, int minor) {
+    const QVersionNumber version = QVersionNumber::fromString(serverVersion());
+    return !version.isNull() && version < QVersionNumber(major, minor);
 }
 
 QString serverLocation(const QString& name) {
@@ -207,14 +213,15 @@ QString serverLocation(const QString& name) {
 
 QString createServerDatabaseAt(const QString& location, bool admin) {
 #ifdef _WIN32
-    const QString path = "Z:" + location.section(u':', 1);
+    const QString path = windowsPath(location.section(u':', 1));
 #else
     const QString path = location.section(u':', 1);
 #endif
-    // The server owns its files: drop an old one through the server as well.
+    // The server owns its files: drop an old one through the server as well. The user name goes
+    // bare: isql-fb hands a quoted one on with its quotes, which Firebird 2.5 refuses.
     if (QFile::exists(path)) {
         runIsqlProcess({},
-                       QString("CONNECT '%1' USER 'TAMOR' PASSWORD '##384790';\n"
+                       QString("CONNECT '%1' USER TAMOR PASSWORD '##384790';\n"
                                "DROP DATABASE;\n")
                            .arg(location),
                        false);

@@ -39,6 +39,9 @@ QString serverPrefix();
 // The version that test server is, "3.0.11" or "5.0.4" (INTEGRACAO_FB_SERVER_VERSION): the
 // tests run once against each server version.
 QString serverVersion();
+// Whether that test server is a release before major.minor: a test that cannot hold on an
+// older server skips there, naming the version and why.
+bool serverBefore(int major, int minor = 0);
 // "localhost/PORT:/folder/name" for a file in the test server's folder.
 QString serverLocation(const QString& name);
 // A new administrative / collection database created through the test server; returns its

@@ -108,6 +108,45 @@ QString expanded(const QString& wanted, const QString& dir) {
     return line + wanted.mid(last);
 }
 
+// What verificar says of the way to the run's server. The tests' servers run with their own
+// settings: from 3.0 on, those encrypt what a 3.0 client sends; 2.5 cannot encrypt at all, and
+// verificar must then tell the station what that costs it.
+bool runServerEncrypts() {
+    return testdb::serverVersion().section(u'.', 0, 0).toInt() >= 3;
+}
+QString runServerWire() {
+    return runServerEncrypts() ? QStringLiteral("conexão criptografada")
+                               : QStringLiteral("conexão sem criptografia");
+}
+// An info line for each database named: "info  ", its label, then rest.
+QStringList infoLines(const QStringList& labels, const QString& rest) {
+    QStringList lines;
+    for (const QString& label : labels) {
+        lines << "info  " + label + rest;
+    }
+    return lines;
+}
+// The line that tells of a server that cannot encrypt, for each database named.
+QStringList serverWarnings(const QStringList& labels) {
+    return infoLines(labels, ": o servidor Firebird " + testdb::serverVersion() +
+                                 " não criptografa a conexão: a senha e os dados passam pela rede "
+                                 "sem proteção; atualizar o servidor para o Firebird 3.0 ou mais "
+                                 "novo resolve isso\n");
+}
+
+// Whether an output line is the wanted one: the whole line when wanted ends with a line feed,
+// else its start; "…" in wanted stands for any text within the line.
+bool matches(const QString& line, const QString& wanted) {
+    const bool whole = wanted.endsWith(u'\n');
+    QStringList pieces = (whole ? wanted.chopped(1) : wanted).split(u'…');
+    for (QString& piece : pieces) {
+        piece = QRegularExpression::escape(piece);
+    }
+    const QRegularExpression form(QRegularExpression::anchoredPattern(
+        pieces.join(QStringLiteral(".*")) + (whole ? QString() : QStringLiteral(".*"))));
+    return form.match(line).hasMatch();
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -197,18 +236,31 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
 #endif
 #ifdef _WIN32
     // No embedded engine there: the collection database is on the run's server as well.
-    const QString collectionEngine = testdb::serverVersion();
+    const QString collectionEngine =
+        testdb::serverVersion() + ", conectado como TAMOR, " + runServerWire() + "\n";
 #else
-    const QString collectionEngine = QStringLiteral("3.");  // Debian's embedded engine
+    // Debian's embedded engine opens the file itself.
+    const QString collectionEngine =
+        QStringLiteral("3.…, conectado como TAMOR, acesso direto ao arquivo, sem rede\n");
+#endif
+    // The databases of the ready station, by where they are.
+#ifdef _WIN32
+    const QStringList onRunServer{"Base de Dados Coleta", "Base de Dados Orvalen"};
+    const QStringList onEmbeddedEngine;
+#else
+    const QStringList onRunServer{"Base de Dados Orvalen"};
+    const QStringList onEmbeddedEngine{"Base de Dados Coleta"};
 #endif
     const struct {
         const char* name;
         // Makes the station; returns the --config to give, or empty for the station's own file.
         std::function<QString(Station&)> make;
         int status;
-        // Each must begin a line of standard output; %D is the station's folder.
+        // Each must be a line of standard output (matches); %D is the station's folder.
         QStringList lines;
         QString display = {};
+        // None may be a line of it.
+        QStringList absent = {};
     } cases[] = {
         {"ready",
          [](Station& s) {
@@ -217,25 +269,32 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
              return QString();
          },
          0,
-         {"ok    Configuração: %D/rezeziruvi.ini\n",
-          "ok    Base de Dados Coleta: local %D/coleta.fdb\n",
-          "ok    Base de Dados Coleta: login embutido no programa, usuário TAMOR\n",
-          "ok    Base de Dados Coleta: abre\n",
-          "ok    Base de Dados Coleta: servidor Firebird " + collectionEngine,
-          "ok    Base de Dados Coleta: tabela CARGAS, as ",
-          "ok    Base de Dados Coleta: tabela ROTAS, as ",
-          "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",
-          "ok    Base de Dados Orvalen: abre\n",
-          "ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
-              ", conectado como TAMOR\n",
-          "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
-          "ok    Base de Dados Orvalen: tabela CIDADES, as 3 colunas usadas existem com tipos "
-          "usáveis\n",
-          "ok    Pasta de exportação: %D/saida existe\n",
-          "ok    Pasta de exportação: um arquivo pode ser criado e removido\n",
-          "ok    Pasta de exportação: espaço livre ",
-          windowLine("info  Janela: sessão gráfica X11 (DISPLAY=:42)\n")},
-         ":42"},
+         QStringList{
+             "ok    Configuração: %D/rezeziruvi.ini\n",
+             "ok    Base de Dados Coleta: local %D/coleta.fdb\n",
+             "ok    Base de Dados Coleta: login embutido no programa, usuário TAMOR\n",
+             "ok    Base de Dados Coleta: abre\n",
+             "ok    Base de Dados Coleta: servidor Firebird " + collectionEngine,
+             "ok    Base de Dados Coleta: tabela CARGAS, as ",
+             "ok    Base de Dados Coleta: tabela ROTAS, as ",
+             "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",
+             "ok    Base de Dados Orvalen: abre\n",
+             "ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
+                 ", conectado como TAMOR, " + runServerWire() + "\n",
+             "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
+             "ok    Base de Dados Orvalen: tabela CIDADES, as 3 colunas usadas existem com tipos "
+             "usáveis\n",
+             "ok    Pasta de exportação: %D/saida existe\n",
+             "ok    Pasta de exportação: um arquivo pode ser criado e removido\n",
+             "ok    Pasta de exportação: espaço livre ",
+             windowLine("info  Janela: sessão gráfica X11 (DISPLAY=:42)\n")} +
+             serverWarnings(runServerEncrypts() ? QStringList() : onRunServer),
+         ":42",
+         // Told only where the server cannot encrypt; the built-in password is no longer than
+         // any server compares.
+         infoLines(runServerEncrypts() ? onRunServer + onEmbeddedEngine : onEmbeddedEngine,
+                   ": o servidor") +
+             infoLines(onRunServer + onEmbeddedEngine, ": a senha")},
         {"no configuration",
          [](Station& s) { return s.path("nao.ini"); },
          1,
@@ -257,7 +316,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
          [&ownServer](Station& s) {
              const QString admin =
                  testdb::createServerDatabaseAt(ownServer().location("verificar-login.fdb"), true);
-             testdb::runIsql(admin, "ALTER CURRENT USER SET PASSWORD 'outra123';\n");
+             // Another password in the first 8 characters too, which are all 2.5 compares.
+             testdb::runIsql(admin, "ALTER USER TAMOR SET PASSWORD 'outra123';\nCOMMIT;\n");
              s.configure(QString(), admin, s.folder());
              return QString();
          },
@@ -375,10 +435,15 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         for (const QString& wanted : c.lines) {
             const QString line = expanded(wanted, s.dir());
-            const bool found = std::any_of(lines.begin(), lines.end(), [&line](const QString& l) {
-                return line.endsWith(u'\n') ? l + u'\n' == line : l.startsWith(line);
-            });
+            const bool found = std::any_of(lines.begin(), lines.end(),
+                                           [&line](const QString& l) { return matches(l, line); });
             EXPECT_TRUE(found) << "no line " << line.toStdString() << "\n" << shown(r);
+        }
+        for (const QString& unwanted : c.absent) {
+            const QString line = expanded(unwanted, s.dir());
+            for (const QString& l : lines) {
+                EXPECT_FALSE(matches(l, line)) << "a line " << l.toStdString() << "\n" << shown(r);
+            }
         }
         // Every line is an item marked one of three ways, and the summary ends it.
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

@@ -59,15 +59,59 @@ Outcome finish(QProcess& p) {
     return r;
 }
 
-Outcome runCheck(const QString& config, const QString& display = {}) {
+// clientFolder: the client configuration the program reads (FIREBIRD); empty: the run's.
+Outcome runCheck(const QString& config, const QString& display = {},
+                 const QString& clientFolder = {}) {
     QProcess p;
-    p.setProcessEnvironment(environment(display));
+    QProcessEnvironment env = environment(display);
+    if (!clientFolder.isEmpty()) {
+        env.insert("FIREBIRD", clientFolder);
+    }
+    p.setProcessEnvironment(env);
     p.start(kProgram, {"verificar", "--config", config});
     p.waitForFinished(300000);
     return finish(p);
 }
 
 #ifndef _WIN32
+// The run's client configuration (FIREBIRD) copied into folder, with setting added to its
+// firebird.conf; the rest of it is reached through links.
+QString clientFolderWith(const QString& folder, const QByteArray& setting) {
+    const QDir run(qEnvironmentVariable("FIREBIRD"));
+    QDir().mkpath(folder);
+    for (const QFileInfo& entry :
+         run.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(folder).filePath(entry.fileName());
+        if (entry.fileName() != "firebird.conf") {
+            QFile::link(entry.absoluteFilePath(), target);
+            continue;
+        }
+        QFile::copy(entry.absoluteFilePath(), target);
+        QFile conf(target);
+        if (!conf.open(QIODevice::Append)) {
+            throw std::runtime_error("cannot write " + target.toStdString());
+        }
+        conf.write("\n" + setting + "\n");
+    }
+    return folder;
+}
+
+// A server of the test's own gets setting in its firebird.conf, and is started again with it.
+void setUpServer(TestServer& server, const QByteArray& setting) {
+    // "localhost/PORT:ROOT/data/NAME"
+    const QString location = server.location("x");
+    const QString root =
+        location.mid(location.indexOf(u':') + 1).chopped(QStringLiteral("/data/x").size());
+    QFile conf(QDir(root).filePath("firebird.conf"));
+    if (!conf.open(QIODevice::Append)) {
+        throw std::runtime_error("cannot write " + conf.fileName().toStdString());
+    }
+    conf.write("\n" + setting + "\n");
+    conf.close();
+    server.kill();
+    server.start();
+}
+
 QString systemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -251,6 +295,8 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
     const QStringList onRunServer{"Base de Dados Orvalen"};
     const QStringList onEmbeddedEngine{"Base de Dados Coleta"};
 #endif
+    // The client configuration a case gives the program; the run's when it leaves it empty.
+    QString clientFolder;
     const struct {
         const char* name;
         // Makes the station; returns the --config to give, or empty for the station's own file.
@@ -312,6 +358,27 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
           "ok    Pasta de exportação: um arquivo pode ser criado e removido\n"}},
 #ifndef _WIN32
         // A server of the test's own.
+        // The words on the wire come from the connection, not from the server's version: one
+        // that can encrypt but lets a client refuse it is reached in the clear, and then only
+        // a server that cannot encrypt at all gets the line about upgrading.
+        {"a client that does not encrypt",
+         [&ownServer, &clientFolder](Station& s) {
+             if (runServerEncrypts()) {
+                 setUpServer(ownServer(), "WireCrypt = Enabled");
+             }
+             clientFolder = clientFolderWith(s.path("cliente"), "WireCrypt = Disabled");
+             s.configure(
+                 QString(),
+                 testdb::createServerDatabaseAt(ownServer().location("verificar-rede.fdb"), true),
+                 s.folder());
+             return QString();
+         },
+         0,
+         QStringList{"ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
+                     ", conectado como TAMOR, conexão sem criptografia\n"} +
+             serverWarnings(runServerEncrypts() ? QStringList() : onRunServer),
+         {},
+         infoLines(runServerEncrypts() ? onRunServer : QStringList(), ": o servidor")},
         {"a wrong login",
          [&ownServer](Station& s) {
              const QString admin =
@@ -407,6 +474,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         SCOPED_TRACE(c.name);
         Station s;
         QString config;
+        clientFolder.clear();
         ASSERT_NO_THROW(config = c.make(s));
 #ifndef _WIN32
         if (s.hasDisk() && !s.disk().problem().isEmpty()) {
@@ -428,7 +496,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         const QStringList folderBefore =
             QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-        const Outcome r = runCheck(config, c.display);
+        const Outcome r = runCheck(config, c.display, clientFolder);
 
         EXPECT_EQ(r.status, c.status) << shown(r);
         EXPECT_EQ(r.err, "") << shown(r);

@@ -122,20 +122,20 @@ declare -A ods=([2.5]=11 [3.0]=12 [5.0]=13)
 declare -A wire=([2.5]="conexão sem criptografia" [3.0]="conexão criptografada"
     [5.0]="conexão criptografada")
 
+# The unpacked kit of each server that is not Debian's: its bin/ holds that version's tools.
+declare -A kit=([2.5]=$INTEGRACAO_FB25_SERVER_KIT [5.0]=$INTEGRACAO_FB5_SERVER_KIT)
+
 # The gbak of the server of version $1, with that version's own client library and
 # configuration; the rest are its arguments.
 gbak_of() {
-    local version=$1 kit
+    local version=$1
     shift
-    case "$version" in
-    3.0)
+    if [ "$version" = 3.0 ]; then
         gbak "$@" # Debian's
-        return
-        ;;
-    2.5) kit=$INTEGRACAO_FB25_SERVER_KIT ;;
-    5.0) kit=$INTEGRACAO_FB5_SERVER_KIT ;;
-    esac
-    env -u FIREBIRD_LOCK -u FIREBIRD_TMP FIREBIRD="$kit" "$kit/bin/gbak" "$@"
+    else
+        env -u FIREBIRD_LOCK -u FIREBIRD_TMP FIREBIRD="${kit[$version]}" \
+            "${kit[$version]}/bin/gbak" "$@"
+    fi
 }
 
 # The database at location $1 must have the on-disk structure of version $2's server.

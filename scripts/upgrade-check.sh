@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# A dairy's upgrade of its server from Firebird 3.0 to 5.0, done as a dairy does it and checked
-# with the program itself:
-#   1. a pair of databases made on the 3.0 server (the demo data of scripts/make-demo.sh), used
-#      there by the program: a producers' file imported, the collections exported;
-#   2. each backed up with 3.0's gbak -b through the 3.0 server and restored with the 5.0
-#      server's own gbak -c onto the 5.0 server, where it gets 5.0's on-disk structure;
-#   3. the export of the same dates from the restored pair is byte for byte the one from 3.0,
-#      verificar finds the station on 5.0 ready, and a second producers' file imported into
-#      both pairs prints the same and leaves the same rows (all but the moment of each write).
+# A dairy's upgrade of its server, done as a dairy does it and checked with the program itself:
+# from Firebird 3.0 to 5.0, and from 2.5 to 3.0 and to 5.0.
+#   1. a pair of databases made on the older server (the demo data of scripts/make-demo.sh),
+#      with that server's on-disk structure, used there by the program: verificar, a producers'
+#      file imported, the collections exported;
+#   2. each backed up with the older server's own gbak -b through that server and restored with
+#      the newer server's own gbak -c onto the newer server, where it gets that server's
+#      on-disk structure;
+#   3. verificar finds the station on the newer server ready, over an encrypted connection, the
+#      export of the same dates from the restored pair is byte for byte the one from the older
+#      server, and a second producers' file imported into both pairs prints the same and leaves
+#      the same rows (all but the moment of each write).
 #
 #   scripts/upgrade-check.sh PROGRAM
 #
-# Run by scripts/test.sh with both private servers started (scripts/fbserver-env.sh:
-# INTEGRACAO_FB_SERVER and INTEGRACAO_FB_SERVER_DIR for 3.0, INTEGRACAO_FB5_* for 5.0).
+# Run by scripts/test.sh with the private servers started (scripts/fbserver-env.sh:
+# INTEGRACAO_FB_SERVER and INTEGRACAO_FB_SERVER_DIR for 3.0, INTEGRACAO_FB5_* for 5.0). The 2.5
+# server is INTEGRACAO_FB25_SERVER with INTEGRACAO_FB25_SERVER_DIR and INTEGRACAO_FB25_SERVER_KIT
+# when they are set; else one of this run's own from the kit INTEGRACAO_FB25_SERVER_KIT names,
+# or from firebird25-server-linux-x64-2.5.9.tar.xz in ../shared/toolchains (or the archive
+# INTEGRACAO_FB25_SERVER_ARCHIVE names) unpacked into build-servers/firebird25.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -eq 1 ] || {
@@ -29,10 +36,28 @@ for name in INTEGRACAO_FB_SERVER INTEGRACAO_FB_SERVER_DIR INTEGRACAO_FB5_SERVER 
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/integracao-upgrade.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-old_data=$INTEGRACAO_FB_SERVER_DIR/upgrade
-new_data=$INTEGRACAO_FB5_SERVER_DIR/upgrade
-mkdir -p "$new_data" "$work/export3" "$work/export5"
+own25=
+finish() {
+    [ -z "$own25" ] || scripts/fbserver.sh stop "$own25" || true
+    rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM HUP
+
+if [ -z "${INTEGRACAO_FB25_SERVER:-}" ] || [ -z "${INTEGRACAO_FB25_SERVER_DIR:-}" ] ||
+    [ -z "${INTEGRACAO_FB25_SERVER_KIT:-}" ]; then
+    if [ -z "${INTEGRACAO_FB25_SERVER_KIT:-}" ]; then
+        # shellcheck source=scripts/script-helpers.sh
+        source scripts/script-helpers.sh
+        INTEGRACAO_FB25_SERVER_KIT=$PWD/build-servers/firebird25
+        unpack_once "${INTEGRACAO_FB25_SERVER_ARCHIVE:-$PWD/../shared/toolchains/firebird25-server-linux-x64-2.5.9.tar.xz}" \
+            "$INTEGRACAO_FB25_SERVER_KIT" 1
+    fi
+    own25=$work/server25
+    INTEGRACAO_FB25_SERVER=$(INTEGRACAO_FB_SERVER_KIT=$INTEGRACAO_FB25_SERVER_KIT \
+        scripts/fbserver.sh start "$own25")
+    INTEGRACAO_FB25_SERVER_DIR=$own25/data
+fi
 # The tools log in as the stations do, with the login in their environment, never in their
 # arguments.
 export ISC_USER=TAMOR ISC_PASSWORD='##384790'
@@ -43,8 +68,8 @@ fail() {
 }
 
 # The demo's collections are dated today and the two days before.
-from=$(date -d '2 days ago' +%d/%m/%Y)
-to=$(date +%d/%m/%Y)
+from_date=$(date -d '2 days ago' +%d/%m/%Y)
+to_date=$(date +%d/%m/%Y)
 
 # A producers' file as the dairy's other systems write it: Windows-1252, CR LF.
 producers_file() {
@@ -84,41 +109,126 @@ rows() {
     done | isql-fb -q -b "$location" | grep -aEv '^DIG_DATAHORA |^[A-Z0-9_$]+ +[0-9a-f]+:[0-9a-f]+$'
 }
 
-echo "Databases made and used on Firebird 3.0 ($INTEGRACAO_FB_SERVER)"
-scripts/make-demo.sh --into "$old_data" --server "$INTEGRACAO_FB_SERVER" >/dev/null
-config "$INTEGRACAO_FB_SERVER:$old_data/coleta.fdb" "$INTEGRACAO_FB_SERVER:$old_data/orvalen.fdb" \
-    "$work/export3" >"$work/station3.ini"
+
+# Each server by its version: where it is, the folder this check keeps its databases in there,
+# and the on-disk structure (major) of the databases it makes.
+declare -A server=([2.5]=$INTEGRACAO_FB25_SERVER [3.0]=$INTEGRACAO_FB_SERVER
+    [5.0]=$INTEGRACAO_FB5_SERVER)
+declare -A data=([2.5]=$INTEGRACAO_FB25_SERVER_DIR/upgrade [3.0]=$INTEGRACAO_FB_SERVER_DIR/upgrade
+    [5.0]=$INTEGRACAO_FB5_SERVER_DIR/upgrade)
+declare -A ods=([2.5]=11 [3.0]=12 [5.0]=13)
+# What verificar says of the connections to it, with the servers' own settings: 2.5 cannot
+# encrypt.
+declare -A wire=([2.5]="conexão sem criptografia" [3.0]="conexão criptografada"
+    [5.0]="conexão criptografada")
+
+# The unpacked kit of each server that is not Debian's: its bin/ holds that version's tools.
+declare -A kit=([2.5]=$INTEGRACAO_FB25_SERVER_KIT [5.0]=$INTEGRACAO_FB5_SERVER_KIT)
+
+# The gbak of the server of version $1, with that version's own client library and
+# configuration; the rest are its arguments.
+gbak_of() {
+    local version=$1
+    shift
+    if [ "$version" = 3.0 ]; then
+        gbak "$@" # Debian's
+    else
+        env -u FIREBIRD_LOCK -u FIREBIRD_TMP FIREBIRD="${kit[$version]}" \
+            "${kit[$version]}/bin/gbak" "$@"
+    fi
+}
+
+# The database at location $1 must have the on-disk structure of version $2's server.
+expect_ods() {
+    local found
+    found=$(printf 'SET LIST ON;\nSELECT MON$ODS_MAJOR AS ODS FROM MON$DATABASE;\n' |
+        isql-fb -q -b "$1" | awk '$1 == "ODS" {print $2}')
+    [ "$found" = "${ods[$2]}" ] ||
+        fail "$1 has on-disk structure '$found', not ${ods[$2]} as on $2"
+}
+
+# verificar's output $1 must say of both databases what it says of a connection to version $2.
+expect_wire() {
+    [ "$(grep -c "^ok    Base de Dados .*, ${wire[$2]}\$" "$1")" = 2 ] ||
+        fail "verificar on $2 does not say \"${wire[$2]}\" of both databases"
+}
+
+# The pair made and used on the server of version $1 (the station $work/station-$1.ini, its
+# export in $work/export-$1), then backed up with that server's gbak into $work/$1-*.fbk.
+source_pair() {
+    local from=$1 name
+    echo "Databases made and used on Firebird $from (${server[$from]})"
+    scripts/make-demo.sh --into "${data[$from]}" --server "${server[$from]}" >/dev/null
+    for name in orvalen coleta; do
+        expect_ods "${server[$from]}:${data[$from]}/$name.fdb" "$from"
+    done
+    mkdir -p "$work/export-$from"
+    config "${server[$from]}:${data[$from]}/coleta.fdb" "${server[$from]}:${data[$from]}/orvalen.fdb" \
+        "$work/export-$from" >"$work/station-$from.ini"
+    run "$work/check-$from.out" verificar --config "$work/station-$from.ini"
+    expect_wire "$work/check-$from.out" "$from"
+    run "$work/import-1-$from.out" importar "$work/produtores-1.csv" --config "$work/station-$from.ini"
+    run "$work/export-$from.out" exportar --de "$from_date" --ate "$to_date" \
+        --pasta "$work/export-$from" --config "$work/station-$from.ini"
+    grep -q "^'B'" "$(exported "$work/export-$from")" || fail "the export on $from holds no collection"
+    for name in orvalen coleta; do
+        gbak_of "$from" -b "${server[$from]}:${data[$from]}/$name.fdb" "$work/$from-$name.fbk"
+    done
+}
+
+# The pair of version $1 restored with the gbak of version $2 onto that server (the station
+# $work/station-$1-$2.ini): its on-disk structure, verificar, and the export of the same dates.
+upgraded_pair() {
+    local from=$1 to=$2 name station=$work/station-$1-$2.ini folder=$work/export-$1-$2
+    local dir=${data[$to]}-from-$from
+    echo "Backed up with $from's gbak, restored with $to's onto ${server[$to]}"
+    mkdir -p "$dir" "$folder"
+    for name in orvalen coleta; do
+        rm -f "$dir/$name.fdb" # an earlier run's
+        gbak_of "$to" -c "$work/$from-$name.fbk" "${server[$to]}:$dir/$name.fdb"
+        expect_ods "${server[$to]}:$dir/$name.fdb" "$to"
+    done
+    config "${server[$to]}:$dir/coleta.fdb" "${server[$to]}:$dir/orvalen.fdb" "$folder" >"$station"
+    run "$work/check-$from-$to.out" verificar --config "$station"
+    expect_wire "$work/check-$from-$to.out" "$to"
+    run "$work/export-$from-$to.out" exportar --de "$from_date" --ate "$to_date" --pasta "$folder" \
+        --config "$station"
+    cmp "$(exported "$work/export-$from")" "$(exported "$folder")" ||
+        fail "the export of $from_date to $to_date on $to differs from the one on $from"
+    echo "Export of $from_date to $to_date: the same $(wc -c <"$(exported "$folder")") bytes on $to as on $from"
+}
+
+# The second producers' file imported into the pair of version $1 and into each of its
+# upgrades, to the versions that follow: the same output and the same rows.
+second_import() {
+    local from=$1 to
+    shift
+    rows "${server[$from]}:${data[$from]}/orvalen.fdb" >"$work/rows-$from-before"
+    run "$work/import-2-$from.out" importar "$work/produtores-2.csv" --config "$work/station-$from.ini"
+    rows "${server[$from]}:${data[$from]}/orvalen.fdb" >"$work/rows-$from"
+    ! cmp -s "$work/rows-$from-before" "$work/rows-$from" ||
+        fail "the second import changed no row on $from"
+    for to in "$@"; do
+        run "$work/import-2-$from-$to.out" importar "$work/produtores-2.csv" \
+            --config "$work/station-$from-$to.ini"
+        cmp "$work/import-2-$from.out" "$work/import-2-$from-$to.out" || {
+            diff "$work/import-2-$from.out" "$work/import-2-$from-$to.out" >&2 || true
+            fail "the import printed otherwise on $to than on $from"
+        }
+        rows "${server[$to]}:${data[$to]}-from-$from/orvalen.fdb" >"$work/rows-$from-$to"
+        cmp "$work/rows-$from" "$work/rows-$from-$to" || {
+            diff "$work/rows-$from" "$work/rows-$from-$to" >&2 || true
+            fail "the import left other rows on $to than on $from"
+        }
+        echo "Import of the same producers' file: the same output and the same rows on $to as on $from"
+    done
+    grep '^Resumo:' "$work/import-2-$from.out"
+}
+
 producers_file \
     "PR101;JOÃO BATISTA DE SOUZA;SÍTIO BOA VISTA NOVA;ESTRADA MUNICIPAL KM 4;ZONA RURAL;SP;CAMPINAS;13000-101;000.000.101-00;PR101;NAO;-22.101,-46.101;LINHA 01 - SERRA" \
     "PR107;MÁRCIO DA CONCEIÇÃO;SÍTIO ÁGUA LIMPA;ESTRADA DO AÇUDE 300;ZONA RURAL;MG;POÇOS DE CALDAS;37700-000;123.456.789-07;PR107;NAO;-21.78,-46.56;LINHA 03 - AÇUDE" \
     >"$work/produtores-1.csv"
-run "$work/import-1.out" importar "$work/produtores-1.csv" --config "$work/station3.ini"
-run "$work/export3.out" exportar --de "$from" --ate "$to" --pasta "$work/export3" \
-    --config "$work/station3.ini"
-before=$(exported "$work/export3")
-grep -q "^'B'" "$before" || fail "the export on 3.0 holds no collection"
-
-echo "Backed up with 3.0's gbak, restored with $INTEGRACAO_FB5_SERVER_VERSION's onto $INTEGRACAO_FB5_SERVER"
-for name in orvalen coleta; do
-    gbak -b "$INTEGRACAO_FB_SERVER:$old_data/$name.fdb" "$work/$name.fbk"
-    # The 5.0 tool with its own client library and configuration.
-    env -u FIREBIRD_LOCK -u FIREBIRD_TMP FIREBIRD="$INTEGRACAO_FB5_SERVER_KIT" \
-        "$INTEGRACAO_FB5_SERVER_KIT/bin/gbak" -c "$work/$name.fbk" \
-        "$INTEGRACAO_FB5_SERVER:$new_data/$name.fdb"
-    ods=$(printf 'SET LIST ON;\nSELECT MON$ODS_MAJOR AS ODS FROM MON$DATABASE;\n' |
-        isql-fb -q -b "$INTEGRACAO_FB5_SERVER:$new_data/$name.fdb" | awk '$1 == "ODS" {print $2}')
-    [ "$ods" = 13 ] || fail "$name.fdb on 5.0 has on-disk structure '$ods', not 13"
-done
-config "$INTEGRACAO_FB5_SERVER:$new_data/coleta.fdb" "$INTEGRACAO_FB5_SERVER:$new_data/orvalen.fdb" \
-    "$work/export5" >"$work/station5.ini"
-
-run "$work/check5.out" verificar --config "$work/station5.ini"
-run "$work/export5.out" exportar --de "$from" --ate "$to" --pasta "$work/export5" \
-    --config "$work/station5.ini"
-after=$(exported "$work/export5")
-cmp "$before" "$after" || fail "the export of $from to $to on 5.0 differs from the one on 3.0"
-echo "Export of $from to $to: the same $(wc -c <"$before") bytes on 5.0 as on 3.0"
-
 producers_file \
     "PR102;MARIA APARECIDA LOPES DA SILVA;FAZENDA SANTA LUZIA;RODOVIA SP 340 KM 212;BAIRRO DOS PIRES;SP;CAMPINAS;13000-102;000.000.102-00;PR102;NAO;-22.102,-46.102;LINHA 01 - SERRA" \
     "PR104;JOSÉ RIBEIRO NETO;SÍTIO TRÊS IRMÃOS;ESTRADA VELHA 1200;SERRA;MG;POÇOS DE CALDAS;37700-104;000.000.104-00;PR104;SIM;-22.104,-46.104;LINHA 02 - VALE" \
@@ -126,19 +236,12 @@ producers_file \
     "PR109;CÉLIO MAGALHÃES;SÍTIO DA CONCEIÇÃO;ESTRADA DO MATO DENTRO 12;MATO DENTRO;MG;ITAJUBÁ;37500-000;111.222.333-09;PR109;NAO;-22.42,-45.45;LINHA 03 - AÇUDE" \
     "linha sem os treze campos" \
     >"$work/produtores-2.csv"
-rows "$INTEGRACAO_FB_SERVER:$old_data/orvalen.fdb" >"$work/rows3-before"
-run "$work/import3.out" importar "$work/produtores-2.csv" --config "$work/station3.ini"
-run "$work/import5.out" importar "$work/produtores-2.csv" --config "$work/station5.ini"
-cmp "$work/import3.out" "$work/import5.out" || {
-    diff "$work/import3.out" "$work/import5.out" >&2 || true
-    fail "the import printed otherwise on 5.0 than on 3.0"
-}
-rows "$INTEGRACAO_FB_SERVER:$old_data/orvalen.fdb" >"$work/rows3"
-rows "$INTEGRACAO_FB5_SERVER:$new_data/orvalen.fdb" >"$work/rows5"
-! cmp -s "$work/rows3-before" "$work/rows3" || fail "the second import changed no row on 3.0"
-cmp "$work/rows3" "$work/rows5" || {
-    diff "$work/rows3" "$work/rows5" >&2 || true
-    fail "the import left other rows on 5.0 than on 3.0"
-}
-echo "Import of the same producers' file: the same output and the same rows on 5.0 as on 3.0"
-grep '^Resumo:' "$work/import5.out"
+
+# 3.0 to 5.0; 2.5 straight to each of 3.0 and 5.0 (5.0's gbak restores a 2.5 backup itself).
+source_pair 3.0
+upgraded_pair 3.0 5.0
+second_import 3.0 5.0
+source_pair 2.5
+upgraded_pair 2.5 3.0
+upgraded_pair 2.5 5.0
+second_import 2.5 3.0 5.0

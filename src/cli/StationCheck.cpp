@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QStorageInfo>
 #include <cstdio>
+#include <optional>
 
 #include "cli/Console.h"
 #include "cli/ImmediateStop.h"
@@ -141,6 +142,48 @@ void checkTables(Report& report, const DatabaseTarget& db, Connection& connectio
     }
 }
 
+struct ServerFacts {
+    QString version;  // "2.5.9", "3.0.11", ...
+    QString user;
+    bool network;  // false: the embedded engine opened the file itself
+    // As the client knows it; nullopt: the server does not say, as no server before 3.0 does,
+    // and none of them can encrypt the wire.
+    std::optional<bool> wireEncrypted;
+};
+
+int majorVersion(const QString& version) {
+    return version.section(u'.', 0, 0).toInt();
+}
+
+// The server's version, the user it took the login for and how safe the way to it is; on a
+// server older than 3.0, what its age costs the station, told and never a failure.
+void tellServer(Report& report, const DatabaseTarget& db, const DatabaseLogin& login,
+                const ServerFacts& server) {
+    const QString wire = !server.network ? QStringLiteral("acesso direto ao arquivo, sem rede")
+                         : server.wireEncrypted.value_or(false)
+                             ? QStringLiteral("conexão criptografada")
+                             : QStringLiteral("conexão sem criptografia");
+    report.pass(QStringLiteral("%1: servidor Firebird %2, conectado como %3, %4")
+                    .arg(db.label, server.version, server.user, wire));
+    if (server.network && !server.wireEncrypted) {
+        report.info(QStringLiteral("%1: o servidor Firebird %2 não criptografa a conexão: a senha "
+                                   "e os dados passam pela rede sem proteção; atualizar o "
+                                   "servidor para o Firebird 3.0 ou mais novo resolve isso")
+                        .arg(db.label, server.version));
+    }
+    // Legacy logins are hashed from the first 8 bytes of the password and nothing after them.
+    constexpr int kLegacyPasswordBytes = 8;
+    if (server.network && majorVersion(server.version) < 3 && !login.file.isEmpty() &&
+        login.password.toUtf8().size() > kLegacyPasswordBytes) {
+        report.info(QStringLiteral("%1: a senha do arquivo %2 tem mais de %3 caracteres; o "
+                                   "servidor Firebird %4 só confere os %3 primeiros, e o resto "
+                                   "não acrescenta segurança")
+                        .arg(db.label, shownPath(login.file))
+                        .arg(kLegacyPasswordBytes)
+                        .arg(server.version));
+    }
+}
+
 void checkDatabase(Report& report, const QString& configPath, const DatabaseTarget& db) {
     report.pass(QStringLiteral("%1: local %2").arg(db.label, db.location));
     DatabaseLogin login;
@@ -180,11 +223,13 @@ void checkDatabase(Report& report, const QString& configPath, const DatabaseTarg
         q.setDatabase(&connection);
         q.setTransaction(&tr);
         q.SQL().Add(
-            "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), CURRENT_USER FROM RDB$DATABASE");
+            "SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION'), CURRENT_USER, "
+            "RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') FROM RDB$DATABASE");
         q.Open();
-        report.pass(QStringLiteral("%1: servidor Firebird %2, conectado como %3")
-                        .arg(db.label, q.Fields(0).AsString(), q.Fields(1).AsString().trimmed()));
+        const ServerFacts server{q.Fields(0).AsString(), q.Fields(1).AsString().trimmed(),
+                                 !q.Fields(2).AsString().isEmpty(), connection.wireEncrypted()};
         q.Close();
+        tellServer(report, db, login, server);
     } catch (const Error& e) {
         report.fail(QStringLiteral("%1: não foi possível perguntar a versão do servidor: %2")
                         .arg(db.label, oneLine(e.message())));

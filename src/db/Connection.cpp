@@ -113,22 +113,40 @@ void Connection::Open() {
     m_lost = false;
 
     // A database of an older dialect keeps its own rules: use its dialect from now on.
-    m_dialect = 3;
-    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    const std::optional<long> dialect = infoNumber(isc_info_db_sql_dialect);
+    m_dialect = dialect && *dialect > 0 && *dialect < 3 ? static_cast<int>(*dialect) : 3;
+}
+
+std::optional<long> Connection::infoNumber(char item) {
+    const char items[] = {item, isc_info_end};
     char result[32] = {};
-    ISC_STATUS_ARRAY infoStatus{};
-    fb.database_info(infoStatus, &m_handle, sizeof items, items, sizeof result, result);
-    if (!statusFailed(infoStatus) && result[0] == isc_info_db_sql_dialect) {
-        const int length =
-            static_cast<unsigned char>(result[1]) | (static_cast<unsigned char>(result[2]) << 8);
-        int dialect = 0;
-        for (int i = length - 1; i >= 0; --i) {
-            dialect = (dialect << 8) | static_cast<unsigned char>(result[3 + i]);
-        }
-        if (dialect > 0 && dialect < 3) {
-            m_dialect = dialect;
-        }
+    ISC_STATUS_ARRAY status{};
+    FbClient::get().database_info(status, &m_handle, sizeof items, items, sizeof result, result);
+    // A server that does not know the item answers isc_info_error in its place.
+    if (statusFailed(status) || result[0] != item) {
+        return std::nullopt;
     }
+    const int length =
+        static_cast<unsigned char>(result[1]) | (static_cast<unsigned char>(result[2]) << 8);
+    if (length < 1 || length > 4) {
+        return std::nullopt;
+    }
+    long value = 0;
+    for (int i = length - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(result[3 + i]);
+    }
+    return value;
+}
+
+std::optional<bool> Connection::wireEncrypted() {
+    if (!Connected()) {
+        return std::nullopt;
+    }
+    const std::optional<long> flags = infoNumber(fb_info_conn_flags);
+    if (!flags) {
+        return std::nullopt;
+    }
+    return (*flags & isc_dpb_addr_flag_conn_encrypted) != 0;
 }
 
 void Connection::Close() {

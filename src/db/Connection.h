@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Error;
@@ -59,6 +60,11 @@ class Connection {
     }
 
     int dialect() const { return m_dialect; }
+    // Whether what crosses the network between client and server is encrypted, as the client
+    // knows it of the open attachment (false for the embedded engine: no network at all).
+    // nullopt when the server does not answer the question: servers older than 3.0 neither
+    // know it nor encrypt.
+    std::optional<bool> wireEncrypted();
 
     // The transaction datasets get when they name none: the one set here, or else the first
     // transaction that names this connection as its default database.
@@ -78,6 +84,10 @@ class Connection {
     QByteArray buildDpb() const;
 
   private:
+    // One number that isc_database_info gives of the open attachment; nullopt when the server
+    // does not know the item.
+    std::optional<long> infoNumber(char item);
+
     QString m_name;
     QStringList m_params;
     QString m_databaseName;

@@ -59,15 +59,59 @@ Outcome finish(QProcess& p) {
     return r;
 }
 
-Outcome runCheck(const QString& config, const QString& display = {}) {
+// clientFolder: the client configuration the program reads (FIREBIRD); empty: the run's.
+Outcome runCheck(const QString& config, const QString& display = {},
+                 const QString& clientFolder = {}) {
     QProcess p;
-    p.setProcessEnvironment(environment(display));
+    QProcessEnvironment env = environment(display);
+    if (!clientFolder.isEmpty()) {
+        env.insert("FIREBIRD", clientFolder);
+    }
+    p.setProcessEnvironment(env);
     p.start(kProgram, {"verificar", "--config", config});
     p.waitForFinished(300000);
     return finish(p);
 }
 
 #ifndef _WIN32
+// The run's client configuration (FIREBIRD) copied into folder, with setting added to its
+// firebird.conf; the rest of it is reached through links.
+QString clientFolderWith(const QString& folder, const QByteArray& setting) {
+    const QDir run(qEnvironmentVariable("FIREBIRD"));
+    QDir().mkpath(folder);
+    for (const QFileInfo& entry :
+         run.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(folder).filePath(entry.fileName());
+        if (entry.fileName() != "firebird.conf") {
+            QFile::link(entry.absoluteFilePath(), target);
+            continue;
+        }
+        QFile::copy(entry.absoluteFilePath(), target);
+        QFile conf(target);
+        if (!conf.open(QIODevice::Append)) {
+            throw std::runtime_error("cannot write " + target.toStdString());
+        }
+        conf.write("\n" + setting + "\n");
+    }
+    return folder;
+}
+
+// A server of the test's own gets setting in its firebird.conf, and is started again with it.
+void setUpServer(TestServer& server, const QByteArray& setting) {
+    // "localhost/PORT:ROOT/data/NAME"
+    const QString location = server.location("x");
+    const QString root =
+        location.mid(location.indexOf(u':') + 1).chopped(QStringLiteral("/data/x").size());
+    QFile conf(QDir(root).filePath("firebird.conf"));
+    if (!conf.open(QIODevice::Append)) {
+        throw std::runtime_error("cannot write " + conf.fileName().toStdString());
+    }
+    conf.write("\n" + setting + "\n");
+    conf.close();
+    server.kill();
+    server.start();
+}
+
 QString systemReason(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -106,6 +150,45 @@ QString expanded(const QString& wanted, const QString& dir) {
         last = m.capturedEnd();
     }
     return line + wanted.mid(last);
+}
+
+// What verificar says of the way to the run's server. The tests' servers run with their own
+// settings: from 3.0 on, those encrypt what a 3.0 client sends; 2.5 cannot encrypt at all, and
+// verificar must then tell the station what that costs it.
+bool runServerEncrypts() {
+    return testdb::serverVersion().section(u'.', 0, 0).toInt() >= 3;
+}
+QString runServerWire() {
+    return runServerEncrypts() ? QStringLiteral("conexão criptografada")
+                               : QStringLiteral("conexão sem criptografia");
+}
+// An info line for each database named: "info  ", its label, then rest.
+QStringList infoLines(const QStringList& labels, const QString& rest) {
+    QStringList lines;
+    for (const QString& label : labels) {
+        lines << "info  " + label + rest;
+    }
+    return lines;
+}
+// The line that tells of a server that cannot encrypt, for each database named.
+QStringList serverWarnings(const QStringList& labels) {
+    return infoLines(labels, ": o servidor Firebird " + testdb::serverVersion() +
+                                 " não criptografa a conexão: a senha e os dados passam pela rede "
+                                 "sem proteção; atualizar o servidor para o Firebird 3.0 ou mais "
+                                 "novo resolve isso\n");
+}
+
+// Whether an output line is the wanted one: the whole line when wanted ends with a line feed,
+// else its start; "…" in wanted stands for any text within the line.
+bool matches(const QString& line, const QString& wanted) {
+    const bool whole = wanted.endsWith(u'\n');
+    QStringList pieces = (whole ? wanted.chopped(1) : wanted).split(u'…');
+    for (QString& piece : pieces) {
+        piece = QRegularExpression::escape(piece);
+    }
+    const QRegularExpression form(QRegularExpression::anchoredPattern(
+        pieces.join(QStringLiteral(".*")) + (whole ? QString() : QStringLiteral(".*"))));
+    return form.match(line).hasMatch();
 }
 
 QByteArray readFile(const QString& path) {
@@ -197,18 +280,33 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
 #endif
 #ifdef _WIN32
     // No embedded engine there: the collection database is on the run's server as well.
-    const QString collectionEngine = testdb::serverVersion();
+    const QString collectionEngine =
+        testdb::serverVersion() + ", conectado como TAMOR, " + runServerWire() + "\n";
 #else
-    const QString collectionEngine = QStringLiteral("3.");  // Debian's embedded engine
+    // Debian's embedded engine opens the file itself.
+    const QString collectionEngine =
+        QStringLiteral("3.…, conectado como TAMOR, acesso direto ao arquivo, sem rede\n");
 #endif
+    // The databases of the ready station, by where they are.
+#ifdef _WIN32
+    const QStringList onRunServer{"Base de Dados Coleta", "Base de Dados Orvalen"};
+    const QStringList onEmbeddedEngine;
+#else
+    const QStringList onRunServer{"Base de Dados Orvalen"};
+    const QStringList onEmbeddedEngine{"Base de Dados Coleta"};
+#endif
+    // The client configuration a case gives the program; the run's when it leaves it empty.
+    QString clientFolder;
     const struct {
         const char* name;
         // Makes the station; returns the --config to give, or empty for the station's own file.
         std::function<QString(Station&)> make;
         int status;
-        // Each must begin a line of standard output; %D is the station's folder.
+        // Each must be a line of standard output (matches); %D is the station's folder.
         QStringList lines;
         QString display = {};
+        // None may be a line of it.
+        QStringList absent = {};
     } cases[] = {
         {"ready",
          [](Station& s) {
@@ -217,25 +315,32 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
              return QString();
          },
          0,
-         {"ok    Configuração: %D/rezeziruvi.ini\n",
-          "ok    Base de Dados Coleta: local %D/coleta.fdb\n",
-          "ok    Base de Dados Coleta: login embutido no programa, usuário TAMOR\n",
-          "ok    Base de Dados Coleta: abre\n",
-          "ok    Base de Dados Coleta: servidor Firebird " + collectionEngine,
-          "ok    Base de Dados Coleta: tabela CARGAS, as ",
-          "ok    Base de Dados Coleta: tabela ROTAS, as ",
-          "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",
-          "ok    Base de Dados Orvalen: abre\n",
-          "ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
-              ", conectado como TAMOR\n",
-          "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
-          "ok    Base de Dados Orvalen: tabela CIDADES, as 3 colunas usadas existem com tipos "
-          "usáveis\n",
-          "ok    Pasta de exportação: %D/saida existe\n",
-          "ok    Pasta de exportação: um arquivo pode ser criado e removido\n",
-          "ok    Pasta de exportação: espaço livre ",
-          windowLine("info  Janela: sessão gráfica X11 (DISPLAY=:42)\n")},
-         ":42"},
+         QStringList{
+             "ok    Configuração: %D/rezeziruvi.ini\n",
+             "ok    Base de Dados Coleta: local %D/coleta.fdb\n",
+             "ok    Base de Dados Coleta: login embutido no programa, usuário TAMOR\n",
+             "ok    Base de Dados Coleta: abre\n",
+             "ok    Base de Dados Coleta: servidor Firebird " + collectionEngine,
+             "ok    Base de Dados Coleta: tabela CARGAS, as ",
+             "ok    Base de Dados Coleta: tabela ROTAS, as ",
+             "ok    Base de Dados Orvalen: local " + testdb::serverPrefix() + ":",
+             "ok    Base de Dados Orvalen: abre\n",
+             "ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
+                 ", conectado como TAMOR, " + runServerWire() + "\n",
+             "ok    Base de Dados Orvalen: tabela CLI_FOR, as ",
+             "ok    Base de Dados Orvalen: tabela CIDADES, as 3 colunas usadas existem com tipos "
+             "usáveis\n",
+             "ok    Pasta de exportação: %D/saida existe\n",
+             "ok    Pasta de exportação: um arquivo pode ser criado e removido\n",
+             "ok    Pasta de exportação: espaço livre ",
+             windowLine("info  Janela: sessão gráfica X11 (DISPLAY=:42)\n")} +
+             serverWarnings(runServerEncrypts() ? QStringList() : onRunServer),
+         ":42",
+         // Told only where the server cannot encrypt; the built-in password is no longer than
+         // any server compares.
+         infoLines(runServerEncrypts() ? onRunServer + onEmbeddedEngine : onEmbeddedEngine,
+                   ": o servidor") +
+             infoLines(onRunServer + onEmbeddedEngine, ": a senha")},
         {"no configuration",
          [](Station& s) { return s.path("nao.ini"); },
          1,
@@ -253,12 +358,33 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
           "ok    Pasta de exportação: um arquivo pode ser criado e removido\n"}},
 #ifndef _WIN32
         // A server of the test's own.
+        // The words on the wire come from the connection, not from the server's version: one
+        // that can encrypt but lets a client refuse it is reached in the clear, and then only
+        // a server that cannot encrypt at all gets the line about upgrading.
+        {"a client that does not encrypt",
+         [&ownServer, &clientFolder](Station& s) {
+             if (runServerEncrypts()) {
+                 setUpServer(ownServer(), "WireCrypt = Enabled");
+             }
+             clientFolder = clientFolderWith(s.path("cliente"), "WireCrypt = Disabled");
+             s.configure(
+                 QString(),
+                 testdb::createServerDatabaseAt(ownServer().location("verificar-rede.fdb"), true),
+                 s.folder());
+             return QString();
+         },
+         0,
+         QStringList{"ok    Base de Dados Orvalen: servidor Firebird " + testdb::serverVersion() +
+                     ", conectado como TAMOR, conexão sem criptografia\n"} +
+             serverWarnings(runServerEncrypts() ? QStringList() : onRunServer),
+         {},
+         infoLines(runServerEncrypts() ? onRunServer : QStringList(), ": o servidor")},
         {"a wrong login",
          [&ownServer](Station& s) {
              const QString admin =
                  testdb::createServerDatabaseAt(ownServer().location("verificar-login.fdb"), true);
-             // In words Firebird 2.5 knows too.
-             testdb::runIsql(admin, "ALTER USER TAMOR PASSWORD 'outra123';\n");
+             // Another password in the first 8 characters too, which are all 2.5 compares.
+             testdb::runIsql(admin, "ALTER USER TAMOR SET PASSWORD 'outra123';\nCOMMIT;\n");
              s.configure(QString(), admin, s.folder());
              return QString();
          },
@@ -348,6 +474,7 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         SCOPED_TRACE(c.name);
         Station s;
         QString config;
+        clientFolder.clear();
         ASSERT_NO_THROW(config = c.make(s));
 #ifndef _WIN32
         if (s.hasDisk() && !s.disk().problem().isEmpty()) {
@@ -369,17 +496,22 @@ TEST(Verificar, TellsForEachStationWhatIsNotReady) {
         const QStringList folderBefore =
             QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-        const Outcome r = runCheck(config, c.display);
+        const Outcome r = runCheck(config, c.display, clientFolder);
 
         EXPECT_EQ(r.status, c.status) << shown(r);
         EXPECT_EQ(r.err, "") << shown(r);
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         for (const QString& wanted : c.lines) {
             const QString line = expanded(wanted, s.dir());
-            const bool found = std::any_of(lines.begin(), lines.end(), [&line](const QString& l) {
-                return line.endsWith(u'\n') ? l + u'\n' == line : l.startsWith(line);
-            });
+            const bool found = std::any_of(lines.begin(), lines.end(),
+                                           [&line](const QString& l) { return matches(l, line); });
             EXPECT_TRUE(found) << "no line " << line.toStdString() << "\n" << shown(r);
+        }
+        for (const QString& unwanted : c.absent) {
+            const QString line = expanded(unwanted, s.dir());
+            for (const QString& l : lines) {
+                EXPECT_FALSE(matches(l, line)) << "a line " << l.toStdString() << "\n" << shown(r);
+            }
         }
         // Every line is an item marked one of three ways, and the summary ends it.
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

@@ -183,15 +183,30 @@ TEST_F(StationLogin, WithTheFileTheWindowAndBothCommandsConnectExportAndImport) 
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["CLI_RAZAO"], "JOSE DA SILVA");
 
-    // verificar names where each login comes from and who the server took it for.
+    // verificar names where each login comes from and who the server took it for. The password
+    // is longer than 8 characters: a 2.5 server takes it by its own rule, comparing only the
+    // first 8, and verificar tells so, without a failure; later servers use all of it.
     const Outcome checked = run({"verificar", "--config", h.configPath()});
     EXPECT_EQ(checked.status, 0) << shown(checked);
+    const QString version = testdb::serverVersion();
+    const bool legacy = version.section(u'.', 0, 0).toInt() < 3;
     for (const QString label : {"Base de Dados Coleta", "Base de Dados Orvalen"}) {
-        EXPECT_TRUE(checked.out.contains("ok    " + label + ": login do arquivo ") &&
-                    checked.out.contains(", usuário " + kUser + "\n"))
+        EXPECT_TRUE(checked.out.contains("ok    " + label + ": login do arquivo " +
+                                         h.path("acesso.ini") + ", usuário " + kUser + "\n"))
             << shown(checked);
-        EXPECT_TRUE(checked.out.contains("ok    " + label + ": servidor Firebird ") &&
-                    checked.out.contains(", conectado como " + kUser + "\n"))
+        EXPECT_TRUE(checked.out.contains("ok    " + label + ": servidor Firebird " + version +
+                                         ", conectado como " + kUser + ", conexão " +
+                                         (legacy ? "sem criptografia" : "criptografada") + "\n"))
+            << shown(checked);
+        const QString shortPassword = "info  " + label + ": a senha do arquivo " +
+                                      h.path("acesso.ini") +
+                                      " tem mais de 8 caracteres; o servidor Firebird " + version +
+                                      " só confere os 8 primeiros, e o resto não acrescenta "
+                                      "segurança\n";
+        EXPECT_EQ(checked.out.contains(shortPassword), legacy) << shown(checked);
+        EXPECT_EQ(checked.out.contains("info  " + label + ": o servidor Firebird " + version +
+                                       " não criptografa a conexão"),
+                  legacy)
             << shown(checked);
     }
 
@@ -274,8 +289,8 @@ TEST_P(StationLoginRefused, EachSaysWhyAndNothingIsWritten) {
     WindowHarness h;
     h.setLocations(m_collection, m_admin);
     const QString loginFile = h.path("acesso.ini");
-    // Wrong within its first 8 characters, the only ones Firebird 2.5 compares.
-    const QString wrong = "x" + password();
+    // Wrong within the first 8 characters as well: a 2.5 server compares no more of it.
+    const QString wrong = "Errada-" + password();
 
     // What the window shows (a message box for each database the server refused, an error box
     // for each database whose login file is refused) and what a command prints on standard

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts private Firebird servers of the tests' own (Debian's
 # 3.0, and 2.5, 4.0 and 5.0 from the shared archives) and runs every test against 3.0, then the
-# server tests again against 2.5, 4.0 and 5.0, and checks a dairy's upgrade from 3.0 to 5.0;
-# then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
-# against 3.0; then builds the Debian package and checks it without installing it, and
-# cross-builds the program and its installer for Windows: its test programs and the zip are
-# checked under Wine against the same 3.0 server, the test programs again against 2.5 and 5.0,
-# the installer in a Wine prefix of its own. The servers, and any a test started beside them,
-# are stopped by their process ids when the script ends.
+# server tests again against 2.5, 4.0 and 5.0, and checks a dairy's upgrade from 3.0 to 5.0 and
+# from 2.5 to 3.0 and 5.0; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test against 3.0; then builds the Debian package and checks it without
+# installing it, and cross-builds the program and its installer for Windows: its test programs
+# and the zip are checked under Wine against the same 3.0 server, the test programs again
+# against 2.5 and 5.0, the installer in a Wine prefix of its own. The servers, and any a test
+# started beside them, are stopped by their process ids when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,7 +52,8 @@ for kit in "${server_kits[@]}"; do
     echo "== server tests against Firebird ${!version}"
     timed with_firebird_kit "$kit" ctest --test-dir build --output-on-failure -j 2 -L server
 done
-echo "== a dairy's upgrade from Firebird $INTEGRACAO_FB_SERVER_VERSION to $INTEGRACAO_FB5_SERVER_VERSION"
+echo "== a dairy's upgrade from Firebird $INTEGRACAO_FB_SERVER_VERSION to $INTEGRACAO_FB5_SERVER_VERSION," \
+    "and from $INTEGRACAO_FB25_SERVER_VERSION to both"
 timed with_private_firebird_log scripts/upgrade-check.sh build/src/app/integracao-coletas
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 run_pass build-asan -DCMAKE_BUILD_TYPE=Debug -DINTEGRACAO_SANITIZE=ON

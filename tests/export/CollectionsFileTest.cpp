@@ -17,10 +17,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
-#include <latch>
 #include <thread>
 #include <vector>
 
+#include "Lockstep.h"
 #include "export/CollectionRecords.h"
 #include "export/CollectionsFile.h"
 #include "text/Error.h"
@@ -188,13 +188,13 @@ TEST(SaveCollectionsFile, WritersAtOnceOnOneNameEachKeepTheirOwnFile) {
     QTemporaryDir dir;
     const QString first = collectionsFilePath(
         dir.path(), collectionsFileName(QDateTime(QDate(2024, 3, 5), QTime(2, 30))) + ".csv");
-    std::latch start(kWriters);
+    Lockstep start(kWriters);
     std::vector<QString> written(kWriters);
     std::vector<QString> failures(kWriters);
     std::vector<std::thread> writers;
     for (int i = 0; i < kWriters; ++i) {
         writers.emplace_back([&, i] {
-            start.arrive_and_wait();
+            start.arriveAndWait();
             try {
                 written[i] = saveCollectionsFile(first, {QString("'Z';'%1';'0'").arg(i)});
             } catch (const Error& e) {

@@ -6,9 +6,9 @@
 
 #include <QProgressBar>
 #include <QTimer>
-#include <barrier>
 #include <thread>
 
+#include "Lockstep.h"
 #include "ProducerFixture.h"
 #include "QtPrinters.h"
 #include "TestDatabases.h"
@@ -111,7 +111,7 @@ TEST(LostServerTest, NextImportReopensTheConnectionAfterTheServerCameBack) {
 // line together and race for the same route codes and rows.
 class Station : public ImportView {
   public:
-    Station(const QString& admin, QString file, std::barrier<>& lockstep)
+    Station(const QString& admin, QString file, Lockstep& lockstep)
         : m_file(std::move(file)), m_admin(admin), m_lockstep(lockstep) {
         m_db.BaseOrvalen.setDatabaseName(admin);
     }
@@ -124,7 +124,7 @@ class Station : public ImportView {
         }
         m_db.closeAll();
         // The other station carries on alone.
-        m_lockstep.arrive_and_drop();
+        m_lockstep.arriveAndDrop();
     }
     const QStringList& messages() const { return m_messages; }
 
@@ -135,14 +135,14 @@ class Station : public ImportView {
     void setImportProgressPosition(int) override {}
     void appendImportLog(const QString&) override {}
     void showMessage(const QString& text) override { m_messages << text; }
-    void processEvents() override { m_lockstep.arrive_and_wait(); }
+    void processEvents() override { m_lockstep.arriveAndWait(); }
     void showImportSummary(const ImportCounts&) override {}
 
   private:
     DataModule m_db;
     QString m_file;
     QString m_admin;
-    std::barrier<>& m_lockstep;
+    Lockstep& m_lockstep;
     QStringList m_messages;
 };
 
@@ -181,7 +181,7 @@ TEST(TwoStationsTest, NewRoutesAndRowsTakenByTheOtherStationAreUsedInsteadOfFail
     }
 
     FbClient::get();  // loaded once, before two threads want it
-    std::barrier<> lockstep(2);
+    Lockstep lockstep(2);
     Station a(admin, files[0], lockstep);
     Station b(admin, files[1], lockstep);
     std::thread first([&] { a.run(); });

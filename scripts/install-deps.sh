@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev firebird3.0-server
     fonts-dejavu-core iproute2
+    # The guides' pages, made at build time (docs/html), and scripts/check-docs.sh.
+    pandoc
     # The Firebird 5.0 server the server tests also run against (its README.txt), unpacked
     # from its archive with xz.
     libtommath1 libtomcrypt1 libre2-9 libicu72 zlib1g libedit2 xz-utils

@@ -1,6 +1,6 @@
 -- Used by scripts/check-docs.sh: reads a Markdown file (pandoc -f gfm+sourcepos) and prints what
 -- the check needs, one record a line, "KIND<TAB>LINE<TAB>TEXT":
---   link, image   the target of each link and picture
+--   link, image   the target of each link and picture, also in raw HTML (href=, src=)
 --   code          each line of a code block, and each inline code span
 --   message       each bold text in double quotes (**"..."**): a message the program shows
 --   id            each identifier a link's #fragment can name (LINE 0)
@@ -24,7 +24,30 @@ local function identifier(element)
     end
 end
 
+-- Raw HTML carries no position: its line is the first that holds the attribute.
+local function lineHolding(text)
+    for number, line in ipairs(source) do
+        if line:find(text, 1, true) then
+            return number
+        end
+    end
+    return 0
+end
+
+local function rawHtml(el)
+    if el.format == "html" then
+        for attribute, target in el.text:gmatch('(%f[%w]%a+)%s*=%s*"([^"]*)"') do
+            local kind = ({href = "link", src = "image"})[attribute:lower()]
+            if kind then
+                put(kind, lineHolding('"' .. target .. '"'), target)
+            end
+        end
+    end
+end
+
 return {{
+    RawInline = rawHtml,
+    RawBlock = rawHtml,
     Link = function(el)
         put("link", startLine(el.attr), el.target)
         identifier(el)

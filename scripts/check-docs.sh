@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Keeps README.md and the documents in docs/ true to the tree and to the program:
 #
-# - every relative link and picture in README.md and docs/*.md resolves: the file is there, and
+# - every relative link and picture in README.md and docs/*.md (raw HTML's href= and src= too)
+#   resolves: the file is there, and
 #   a #fragment names a heading of the Markdown file it points at (as pandoc names it, which
 #   is GitHub's way); a link in a guide that ships as a page (INTEGRACAO_GUIDES_LIST in
 #   CMakeLists.txt) points only at another such guide, since nothing else ships beside it;

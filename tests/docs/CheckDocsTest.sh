@@ -77,6 +77,7 @@ grep -q 'documents checked: 5 links and pictures, 5 command lines, 2 messages' "
 faults=(
     "README.md|Veja [isto](docs/nada.md).|link to docs/nada.md: docs/nada.md does not exist"
     "docs/guia-do-operador.md|![Outra](janela-velha.png)|image to janela-velha.png"
+    "docs/guia-do-operador.md|<img src=\"janela-velha.png\" alt=\"Outra\">|image to janela-velha.png"
     "docs/guia-do-operador.md|[Acima](#mensagens-do-programa)|link to #mensagens-do-programa: docs/guia-do-operador.md has no heading"
     "README.md|[Guia](docs/guia-do-administrador.md#instalacao)|link to docs/guia-do-administrador.md#instalacao"
     "docs/guia-do-administrador.md|Veja o [README](../README.md).|link to ../README.md: the guide ships as a page alone"

@@ -3,8 +3,9 @@
 #
 # - every relative link and picture in README.md and docs/*.md (raw HTML's href= and src= too)
 #   resolves: the file is there, and a #fragment names a heading of the Markdown file it points
-#   at (as pandoc names it, which is GitHub's way); a link in a guide that ships as a page (INTEGRACAO_GUIDES_LIST in
-#   CMakeLists.txt) points only at another such guide, since nothing else ships beside it;
+#   at (as pandoc names it, which is GitHub's way); a link in a guide that ships as a page
+#   (INTEGRACAO_GUIDES_LIST in CMakeLists.txt) points only at another such guide, since nothing
+#   else ships beside it;
 # - every command line in those guides, a line of a code block or an inline code span whose
 #   first word is the program (integracao-coletas, .com or .exe, with or without a folder in
 #   front; a "$ " or "C:\...>" prompt before it is dropped), is accepted by the program's own

@@ -11,10 +11,10 @@
 #   front; a "$ " or "C:\...>" prompt before it is dropped), is accepted by the program's own
 #   argument parser: it runs with "--config" naming a configuration that does not exist
 #   appended, so that it parses to its end and stops there, before any database; status 2 (a
-#   wrong call) fails the check. The line is taken as the shell would split it, up to a pipe,
-#   a ";", a redirection or a comment; a usage form is taken with every optional part
-#   ("[--de DD/MM/AAAA]" gives "--de" and a real day for DD/MM/AAAA), and stops at "…" or
-#   "...". The program with no argument (the window) is not run;
+#   wrong call), or any but 0 and 1, fails the check. The line is taken as the shell would split
+#   it, up to a pipe, a ";", a redirection or a comment; a usage form is taken with every
+#   optional part ("[--de DD/MM/AAAA]" gives "--de" and a real day for DD/MM/AAAA), and stops at
+#   "…" or "...". The program with no argument (the window) is not run;
 # - every message the operator's guide lists, written as a bold text in double quotes
 #   (**"Sem conexão com a base de dados."**), appears in a string of the program's source
 #   (src/: the C++ sources, adjacent literals joined, and the window's .ui).

@@ -34,8 +34,7 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     const QString& configPath() const { return m_configPath; }
     // True while an import or an export is under way.
     bool busy() const { return m_busy; }
-    // The page F1 opens: operatorGuidePath() of the program's folder unless set.
-    const QString& operatorGuide() const { return m_operatorGuide; }
+    // The page F1 opens: operatorGuidePath() of the program's folder unless set otherwise.
     void setOperatorGuide(const QString& path) { m_operatorGuide = path; }
 
     // Event handlers. Each catches whatever its action throws and shows it in the standard

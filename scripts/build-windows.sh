@@ -2,7 +2,8 @@
 # Cross-builds the program for 64-bit Windows with Debian's MinGW-w64 compiler and a Qt built for
 # it, and puts the folder that runs as it stands into dist/integracao-coletas-<version>-win64.zip:
 # the program, the Qt DLLs and plugins it loads, the compiler's runtime, the Firebird client
-# (fbclient.dll, with its licences in fbclient-doc/) and a LEIA-ME.txt. The
+# (fbclient.dll, with its licences in fbclient-doc/), a LEIA-ME.txt and the operator's and the
+# administrator's guides as pages (docs/html). The
 # tests that need no database are built too (build-windows/build/tests); scripts/wine-checks.sh
 # runs them under Wine.
 #
@@ -94,6 +95,8 @@ cp "$fbclient/fbclient.dll" "$stage/"
 cp -r "$fbclient/fbclient-doc" "$stage/"
 # Windows' own editor shows CR LF line breaks.
 sed 's/$/\r/' share/windows/LEIA-ME.txt >"$stage/LEIA-ME.txt"
+# The guides' pages beside the program, where F1 opens the operator's.
+cp "$build"/docs/html/*.html "$stage/"
 
 mkdir -p dist
 rm -f "dist/$name.zip"

@@ -2,16 +2,18 @@
 # Checks the Debian package without installing it: lintian (no error, no warning), then the
 # package's tree unpacked into a temporary root: its --version, an exportar against an
 # embedded test database that must write the same file, byte for byte, as the program of the
-# build folder, a verificar that finds that station ready, the desktop entry and the metainfo
-# through their validators, nothing in it writable by anyone but root, the examples the same as
-# the README's, and no login file shipped, kept on a removal and taken on a purge.
+# build folder, a verificar that finds that station ready, the guides' pages as the build folder
+# made them, the desktop entry and the metainfo through their validators, nothing in it writable
+# by anyone but root, the examples the same as the README's, and no login file shipped, kept on
+# a removal and taken on a purge.
 #
 #   scripts/check-package.sh DEB [BUILD_FOLDER]      (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 deb=$1
-built=${2:-build}/src/app/integracao-coletas
+build=${2:-build}
+built=$build/src/app/integracao-coletas
 version=$(sed -n 's/^project(integracao_coletas VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 
 fail() {
@@ -44,6 +46,14 @@ for f in usr/share/man/man1/integracao-coletas.1.gz \
     usr/share/doc/integracao-coletas/examples/integracao-exportar.service \
     usr/share/doc/integracao-coletas/examples/integracao-exportar.timer; do
     [ -f "$root/$f" ] || fail "missing $f"
+done
+
+# The guides' pages, where F1 of the installed program looks for the operator's, as the build
+# made them.
+for guide in $(sed -n 's/^set(INTEGRACAO_GUIDES_LIST \(.*\))$/\1/p' CMakeLists.txt); do
+    page=usr/share/doc/integracao-coletas/$guide.html
+    [ -f "$root/$page" ] || fail "missing $page"
+    cmp "$root/$page" "$build/docs/html/$guide.html" || fail "$page is not the build's page"
 done
 
 # The examples are the README's, line for line.

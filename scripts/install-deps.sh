@@ -10,6 +10,8 @@ packages=(
     fonts-dejavu-core iproute2
     # A file system of the tests' own that refuses RENAME_NOREPLACE, as a network share does.
     libfuse3-dev
+    # The guides' pages, made at build time (docs/html), and scripts/check-docs.sh.
+    pandoc
     # The Firebird 4.0 and 5.0 servers the server tests also run against (their README.txt),
     # unpacked from their archives with xz; the 2.5 one needs only C++'s runtime and libedit2.
     libtommath1 libtomcrypt1 libre2-9 libicu72 zlib1g libedit2 xz-utils libstdc++6 libgcc-s1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts private Firebird servers of the tests' own (Debian's
+# Installs what is missing, checks the documents against the tree and the program
+# (scripts/check-docs.sh), builds, starts private Firebird servers of the tests' own (Debian's
 # 3.0, and 2.5, 4.0 and 5.0 from the shared archives) and runs every test against 3.0, then the
 # server tests again against 2.5, 4.0 and 5.0, and checks a dairy's upgrade from 3.0 to 5.0 and
 # from 2.5 to 3.0 and 5.0; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -43,6 +44,11 @@ timed() {
     echo "(took $((SECONDS - start)) s)"
 }
 
+echo "== the documents against the tree and the program"
+# First, as it needs only the program: a wrong link or command line in a guide fails in seconds.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target integracao-coletas
+scripts/check-docs.sh build/src/app/integracao-coletas
 echo "== tests"
 run_pass build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The tests labelled "server" (tests/CMakeLists.txt) again, with the same 3.0 client, against

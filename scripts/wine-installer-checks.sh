@@ -2,9 +2,10 @@
 # Proves under Wine what the Windows installer (scripts/build-installer.sh) does on a station:
 # in a fresh prefix, a silent install of a build one version lower, a configuration and a login
 # file written beside it, then a silent upgrade to this version, which keeps both files byte for
-# byte and leaves one entry in the installed programs; the files, the Start-menu shortcut, the
-# programs' version resource, --version and verificar; the older build refused over the newer;
-# last, the uninstall, which removes the programs and leaves both files.
+# byte and leaves one entry in the installed programs; the files, the guides' pages, the
+# Start-menu shortcuts (the program's and the guides'), the programs' version resource, --version
+# and verificar; the older build refused over the newer; last, the uninstall, which removes the
+# programs and the shortcuts and leaves both files.
 #
 #     scripts/wine-installer-checks.sh
 #
@@ -124,18 +125,30 @@ same_files() {
     return 0
 }
 check "C:\\IntegracaoColetas holds the programs, Qt, the runtime, fbclient.dll, the manual, the examples" same_files
+# shortcut [NAME]: the Start menu's shortcut of that name (default the program's), wherever Wine
+# put it.
 shortcut() {
     find "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs" \
-        "$drive_c/users" -path '*/Start Menu/Programs/Integração das Coletas.lnk' 2>/dev/null
+        "$drive_c/users" -path "*/Start Menu/Programs/${1:-Integração das Coletas}.lnk" 2>/dev/null
 }
-shortcut_to_program() {
+# shortcut_to NAME FILE: that shortcut opens FILE of C:\IntegracaoColetas.
+shortcut_to() {
     local lnk
-    lnk=$(shortcut)
+    lnk=$(shortcut "$1")
     [ -n "$lnk" ] || return 1
     # A shell link keeps its target's path in UTF-16 and in the ANSI code page.
-    { strings -a "$lnk"; strings -a -el "$lnk"; } | grep -i 'IntegracaoColetas\\integracao-coletas.exe' >/dev/null
+    { strings -a "$lnk"; strings -a -el "$lnk"; } | grep -iF "IntegracaoColetas\\$2" >/dev/null
 }
-check "Start menu: \"Integração das Coletas\" opens integracao-coletas.exe" shortcut_to_program
+check "Start menu: \"Integração das Coletas\" opens integracao-coletas.exe" \
+    shortcut_to "Integração das Coletas" integracao-coletas.exe
+# The guides' pages, beside the program where F1 finds the operator's, each with its shortcut
+# beside the program's.
+for guide in "operador:guia-do-operador" "administrador:guia-do-administrador"; do
+    check "C:\\IntegracaoColetas\\${guide#*:}.html is the build's page" \
+        cmp "$repo/build-windows/build/docs/html/${guide#*:}.html" "$installed/${guide#*:}.html"
+    check "Start menu: \"Integração das Coletas - Guia do ${guide%%:*}\" opens ${guide#*:}.html" \
+        shortcut_to "Integração das Coletas - Guia do ${guide%%:*}" "${guide#*:}.html"
+done
 utf16() {
     printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 | tr -s ' \n' ' ' |
         sed 's/^ //; s/ $//; s/ /\\x/g; s/^/\\x/'
@@ -226,7 +239,8 @@ only_station_files() {
 check "the programs are gone; C:\\IntegracaoColetas keeps only the two files and the log" only_station_files
 check "rezeziruvi.ini and acesso.ini byte for byte as before" station_files_kept
 no_shortcut_no_entry() {
-    [ -z "$(shortcut)" ] && [ -z "$(product_entries)" ]
+    [ -z "$(shortcut)" ] && [ -z "$(shortcut 'Integração das Coletas - Guia do *')" ] &&
+        [ -z "$(product_entries)" ]
 }
 check "no Start-menu shortcut, no entry in the installed programs" no_shortcut_no_entry
 

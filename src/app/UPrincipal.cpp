@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <array>
 #include <exception>
 
@@ -13,6 +14,7 @@
 #include "app/Dialogs.h"
 #include "app/DirectoryEdit.h"
 #include "app/Memo.h"
+#include "app/OperatorGuide.h"
 #include "app/PageControl.h"
 #include "app/StatusBar.h"
 #include "config/LoginFile.h"
@@ -75,7 +77,10 @@ std::array<Target, 2> targetsOf(Ui::TForm1& ui, DataModule& db) {
 }  // namespace
 
 TForm1::TForm1(QString configPath, QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()), m_configPath(std::move(configPath)) {
+    : QWidget(parent),
+      m_ui(std::make_unique<Ui::TForm1>()),
+      m_configPath(std::move(configPath)),
+      m_operatorGuide(operatorGuidePath(QCoreApplication::applicationDirPath())) {
     m_ui->setupUi(this);
 
     // Tahoma where it is installed, otherwise the closest sans face at the same size: the
@@ -111,6 +116,9 @@ TForm1::TForm1(QString configPath, QWidget* parent)
     connect(m_ui->sBitBtn2, &QPushButton::clicked, this, [this] { sBitBtn2Click(m_ui->sBitBtn2); });
     connect(m_ui->sButton1, &QPushButton::clicked, this, [this] { sButton1Click(m_ui->sButton1); });
     connect(m_ui->Exportar, &QPushButton::clicked, this, [this] { ExportarClick(m_ui->Exportar); });
+    // A key and no control, so the window keeps its layout.
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { HelpKey(this); });
 
     // Key preview: the window sees every key typed in any of its controls first.
     qApp->installEventFilter(this);
@@ -215,6 +223,13 @@ void TForm1::sButton1Click(QObject* /*Sender*/) {
 void TForm1::ExportarClick(QObject* /*Sender*/) {
     // The billing export was never built; the button stays for the page's layout.
     guarded([this] { (void)m_db.BaseDadosColeta.Connected(); });
+}
+
+void TForm1::HelpKey(QObject* /*Sender*/) {
+    const QString failure = openOperatorGuide(m_operatorGuide);
+    if (!failure.isEmpty()) {
+        showMessage(failure);
+    }
 }
 
 // ---- start-up and save

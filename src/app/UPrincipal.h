@@ -34,6 +34,8 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     const QString& configPath() const { return m_configPath; }
     // True while an import or an export is under way.
     bool busy() const { return m_busy; }
+    // The page F1 opens: operatorGuidePath() of the program's folder unless set otherwise.
+    void setOperatorGuide(const QString& path) { m_operatorGuide = path; }
 
     // Event handlers. Each catches whatever its action throws and shows it in the standard
     // error box, so the window keeps running.
@@ -43,6 +45,8 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     void sBitBtn2Click(QObject* Sender);
     void sButton1Click(QObject* Sender);
     void ExportarClick(QObject* Sender);
+    // F1, anywhere in the window: the operator's guide in the system's browser.
+    void HelpKey(QObject* Sender);
 
     // ImportView and ExportView.
     QString chooseProducerFile() override;
@@ -97,4 +101,5 @@ class TForm1 : public QWidget, public ImportView, public ExportView {
     QElapsedTimer m_sincePass;
     // sOpenDialog1 remembers the file chosen last, as the open dialog does between runs.
     QString m_lastProducerFile;
+    QString m_operatorGuide;
 };

@@ -4,7 +4,7 @@
 # embedded test database that must write the same file, byte for byte, as the program of the
 # build folder, a verificar that finds that station ready, the guides' pages as the build folder
 # made them, the desktop entry and the metainfo through their validators, nothing in it writable
-# by anyone but root, the examples the same as the README's, and no login file shipped, kept on
+# by anyone but root, the examples the same as the administrator's guide's, and no login file shipped, kept on
 # a removal and taken on a purge.
 #
 #   scripts/check-package.sh DEB [BUILD_FOLDER]      (default: build)
@@ -56,10 +56,11 @@ for guide in $(sed -n 's/^set(INTEGRACAO_GUIDES_LIST \(.*\))$/\1/p' CMakeLists.t
     cmp "$root/$page" "$build/docs/html/$guide.html" || fail "$page is not the build's page"
 done
 
-# The examples are the README's, line for line.
+# The examples are the administrator's guide's, line for line.
 for f in "$root"/usr/share/doc/integracao-coletas/examples/*; do
     grep -v -e '^#' -e '^$' "$f" | while IFS= read -r line; do
-        grep -qxF "    $line" README.md || fail "README.md lacks this line of ${f##*/}: $line"
+        grep -qxF "    $line" docs/guia-do-administrador.md ||
+            fail "docs/guia-do-administrador.md lacks this line of ${f##*/}: $line"
     done
 done
 

@@ -4,8 +4,8 @@
 # embedded test database that must write the same file, byte for byte, as the program of the
 # build folder, a verificar that finds that station ready, the guides' pages as the build folder
 # made them, the desktop entry and the metainfo through their validators, nothing in it writable
-# by anyone but root, the examples the same as the administrator's guide's, and no login file shipped, kept on
-# a removal and taken on a purge.
+# by anyone but root, the examples the same as the administrator's guide's, and no login file
+# shipped, kept on a removal and taken on a purge.
 #
 #   scripts/check-package.sh DEB [BUILD_FOLDER]      (default: build)
 set -euo pipefail

@@ -254,10 +254,21 @@ start_kit_server() {
         echo "localhost/$(port_of)"
         return 0
     fi
+    # Firebird 2.5 tells whether the thread that last owned one of its locks has ended by sending
+    # it signal 0, and glibc then reads that thread's descriptor, which lives in the thread's
+    # stack. Once glibc has given back to the system the stacks that overflow its cache of ended
+    # threads' stacks (40 MiB: five of the server's 8 MiB stacks), the probe faults and the
+    # server dies, in a busy test run within minutes. A cache that never gives a stack back keeps
+    # every descriptor readable; it grows only to the most threads the server ran at once, as
+    # new threads reuse its stacks.
+    local tunables=${GLIBC_TUNABLES:-}
+    if [ "$(basename "$server")" = fbserver ]; then
+        tunables=${tunables:+$tunables:}glibc.pthread.stack_cache_size=0x1000000000
+    fi
     for attempt in 1 2 3; do
         port=$(port_of 2>/dev/null) || true
         [ -n "$port" ] || port=$(free_port)
-        if printf '%s\n' "$password" |
+        if printf '%s\n' "$password" | env ${tunables:+GLIBC_TUNABLES="$tunables"} \
             "$kit/private-server.sh" start "$root" "$port" "$user" 2>"$root/start.err"; then
             return 0
         fi

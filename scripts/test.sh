@@ -75,10 +75,8 @@ echo "== Windows build, checked under Wine"
 # After the Linux pass: its program gives the texts the Windows one must print.
 scripts/build-windows.sh
 scripts/wine-checks.sh build/src/app/integracao-coletas
-# Against 3.0 in wine-checks.sh; again against the newest version. Not against 2.5: in one run
-# the 2.5 server died under the Windows programs' first attach of a missing database, and every
-# test after it failed; until that is understood the 2.5 pass would make CI fail by chance.
-for kit in 5; do
+# Against 3.0 in wine-checks.sh; again against the oldest and the newest version.
+for kit in 25 5; do
     version=INTEGRACAO_FB${kit}_SERVER_VERSION
     echo "== the Windows build's test programs under Wine against Firebird ${!version}"
     timed with_firebird_kit "$kit" scripts/wine-tests.sh

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The Windows build's tests run under Wine, whose drive Z: is the Linux root: the one place
-// that knows it, both ways.
+// that knows it, both ways, for paths met at run time (tests/windows/CMakeLists.txt gives the
+// programs the paths it builds in the same way).
 namespace testdb {
 
 // "/srv/x.fdb" as the Windows side names it, "Z:/srv/x.fdb"; an empty path stays empty.
